@@ -1,0 +1,50 @@
+// Loads the widget script into a fresh jsdom window, the way a page's
+// classic script element would, and hands back the window.
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { JSDOM } = require('jsdom');
+
+const DIST = path.join(__dirname, '..', '..', '..', 'dist');
+const WIDGET_SOURCE = fs.readFileSync(path.join(DIST, 'zundrel-widget.js'), 'utf8');
+
+// html: the page's markup; before(window): runs before the script, e.g. to
+// set globals such as __NATIVE__ or __zundrelConfig.
+function loadWidget({ html = '<!DOCTYPE html><html><head></head><body></body></html>', before, url = 'http://localhost/', matchDark = false } = {}) {
+  const dom = new JSDOM(html, { url, runScripts: 'outside-only', pretendToBeVisual: true });
+  const win = dom.window;
+  win.matchMedia = (q) => ({ matches: q === '(prefers-color-scheme: dark)' ? matchDark : false, media: q });
+  if (before) before(win);
+  win.eval(WIDGET_SOURCE);
+  return win;
+}
+
+// Runs the zero-delay build that init schedules once the document is ready.
+function flushTimers(win, ms = 0) {
+  return new Promise((resolve) => win.setTimeout(resolve, ms));
+}
+
+// A stand-in for the page bridge that records every call in order.
+function fakeNative({ outer = { x: 200, y: 700 }, withWindow = true, withCommands = true, invokeResult } = {}) {
+  const calls = [];
+  const win = {
+    label: 'zundrel_widget',
+    outerPosition() { calls.push(['outerPosition']); return Promise.resolve(outer); },
+    setPosition(p) { calls.push(['setPosition', p]); return Promise.resolve(); },
+    setResizable(v) { calls.push(['setResizable', v]); return Promise.resolve(); },
+    startDragging() { calls.push(['startDragging']); return Promise.resolve(); },
+  };
+  const native = { calls };
+  if (withWindow) native.window = { current: () => win };
+  if (withCommands) {
+    native.commands = {
+      invoke(name, args) {
+        calls.push(['invoke', name, args]);
+        return invokeResult ? invokeResult(name, args) : Promise.resolve(null);
+      },
+    };
+  }
+  return native;
+}
+
+module.exports = { loadWidget, flushTimers, fakeNative, WIDGET_SOURCE, DIST };
