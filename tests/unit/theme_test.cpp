@@ -26,6 +26,10 @@ struct PathCase {
     const char* expected;
 };
 
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ThemePathRules : public testing::TestWithParam<PathCase> {};
 
 TEST_P(ThemePathRules, PicksTheFolder) {
