@@ -1,0 +1,14 @@
+#pragma once
+// The access rules of this application, built from the generated access table.
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "shell/core/access.h"
+
+namespace varnoth {
+
+[[nodiscard]] std::expected<std::shared_ptr<const shell::AccessAuthority>, std::string> make_access_rules();
+
+} // namespace varnoth

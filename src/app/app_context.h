@@ -1,0 +1,16 @@
+#pragma once
+// Assembly of the application context from the program's constants.
+
+#include <expected>
+#include <string>
+
+#include "shell/context.h"
+#include "shell/core/embedded_pages.h"
+
+namespace varnoth {
+
+// Runs on the start-up thread. Fails only when a fixed text does not parse (the
+// version, a window pattern or the remote origin pattern of the access rules).
+[[nodiscard]] std::expected<shell::AppContext, std::string> make_app_context(shell::EmbeddedPages pages);
+
+} // namespace varnoth

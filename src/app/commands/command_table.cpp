@@ -1,0 +1,36 @@
+// The command table: every page command of the program, its thread, its arguments in
+// decoding order and its body.
+#include "app/commands/command_table.h"
+
+#include <vector>
+
+#include "app/commands/chat_commands.h"
+#include "app/commands/window_sizing.h"
+
+namespace varnoth {
+namespace {
+
+std::vector<Command> build_table() {
+    std::vector<Command> table;
+    auto add = [&](std::vector<Command> commands) {
+        for (auto& c : commands) table.push_back(std::move(c));
+    };
+    add(chat_commands());
+    add(window_sizing_commands());
+    return table;
+}
+
+} // namespace
+
+std::span<const Command> command_table() {
+    static const std::vector<Command> table = build_table();
+    return table;
+}
+
+const Command* find_command(std::string_view name) {
+    for (const auto& command : command_table())
+        if (command.name == name) return &command;
+    return nullptr;
+}
+
+} // namespace varnoth

@@ -1,0 +1,43 @@
+// Dispatch of one accepted call: sync commands run here on the GUI thread, tasks on the
+// worker pool. Every handled call is answered exactly once, through its reply.
+#include "app/commands/dispatcher.h"
+
+#include "app/commands/arguments.h"
+#include "app/commands/command_table.h"
+#include "shell/executor.h"
+
+namespace varnoth {
+namespace {
+
+void run_command(const Command& command, const nlohmann::json& args, Payload payload, CommandContext context,
+                 shell::Reply reply) {
+    auto decoded = decode_arguments(command.name, command.schema, args, payload);
+    if (!decoded) {
+        reply.reject(std::move(decoded.error()));
+        return;
+    }
+    command.body(std::move(*decoded), std::move(context), std::move(reply));
+}
+
+} // namespace
+
+bool dispatch_command(shell::Invocation& invocation) {
+    const Command* command = find_command(invocation.name);
+    if (!command) return false;
+    const Payload payload = invocation.bytes_payload ? Payload::bytes : Payload::json;
+    // The application handle lives as long as the application; a task only uses it on
+    // the GUI thread, through shell::post_to_main.
+    CommandContext context{invocation.window_label, invocation.app.lasting()};
+    if (command->runs == Runs::sync) {
+        run_command(*command, invocation.args, payload, std::move(context), std::move(invocation.reply));
+        return true;
+    }
+    // The task owns its own copy of everything it reads.
+    shell::spawn([command, args = std::move(invocation.args), payload, context = std::move(context),
+                  reply = std::make_shared<shell::Reply>(std::move(invocation.reply))]() mutable {
+        run_command(*command, args, payload, std::move(context), std::move(*reply));
+    });
+    return true;
+}
+
+} // namespace varnoth

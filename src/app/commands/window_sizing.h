@@ -1,0 +1,9 @@
+#pragma once
+#include <vector>
+
+#include "app/commands/command.h"
+
+namespace varnoth {
+// resize_window, resize_popover and close_popover.
+[[nodiscard]] std::vector<Command> window_sizing_commands();
+} // namespace varnoth

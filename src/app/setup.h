@@ -1,0 +1,13 @@
+#pragma once
+// The setup step: the desk window, then the tray.
+
+#include <expected>
+#include <string>
+
+#include "shell/app.h"
+
+namespace varnoth {
+
+[[nodiscard]] std::expected<void, std::string> setup_app(shell::App& app);
+
+} // namespace varnoth

@@ -1,0 +1,4 @@
+// The executable's entry point.
+#include "app/run.h"
+
+int main() { varnoth::run(); }

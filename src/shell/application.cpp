@@ -1,0 +1,150 @@
+// Building the application from its context and running the GTK event loop.
+#include "shell/application.h"
+
+#include <sys/random.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/app_state.h"
+#include "shell/local_scheme.h"
+#include "shell/main_thread_internal.h"
+#include "shell/scripts.h"
+
+namespace shell {
+namespace {
+
+std::string random_key() {
+    unsigned char bytes[16];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        std::fputs("unable to read random bytes for the bridge key\n", stderr);
+        std::abort();
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string key;
+    for (unsigned char b : bytes) {
+        key.push_back(hex[b >> 4]);
+        key.push_back(hex[b & 15]);
+    }
+    return key;
+}
+
+std::string with_key(std::string_view script, const std::string& key) {
+    std::string text(script);
+    const std::string mark = "{{bridge-key}}";
+    if (auto p = text.find(mark); p != std::string::npos) text.replace(p, mark.size(), key);
+    return text;
+}
+
+// Releases what the shell holds for the application and its windows.
+void clean_up(AppState& state) {
+    std::vector<GtkWidget*> windows;
+    for (auto& [label, window] : state.windows) windows.push_back(GTK_WIDGET(window->window));
+    for (GtkWidget* w : windows) gtk_widget_destroy(w);
+}
+
+[[noreturn]] void end_process(AppState& state) {
+    clean_up(state);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(state.exit_status);
+}
+
+gboolean on_loop_ready(gpointer data) {
+    auto& state = *static_cast<AppState*>(data);
+    App app(state);
+    // The record lists the windows the shell creates itself; this application has none,
+    // so the setup step makes them.
+    if (state.setup) {
+        auto result = state.setup(app);
+        if (!result) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", result.error().c_str());
+            std::fflush(stderr);
+            std::exit(101);
+        }
+    }
+    if (state.on_run_event) state.on_run_event(app, RunEvent::ready);
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
+std::string local_url(std::string_view path) {
+    return std::string(kLocalScheme) + "://localhost" + (path.starts_with("/") ? "" : "/") + std::string(path);
+}
+
+Builder::Builder() = default;
+
+Builder& Builder::plugin(Plugin plugin) {
+    m_plugins.push_back(std::move(plugin));
+    return *this;
+}
+
+Builder& Builder::setup(SetupStep step) {
+    m_setup = std::move(step);
+    return *this;
+}
+
+Builder& Builder::invoke_handler(Dispatcher dispatcher) {
+    m_dispatcher = std::move(dispatcher);
+    return *this;
+}
+
+std::expected<Application, BuildError> Builder::build(AppContext context) {
+    GErrorOut error;
+    if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, error.out()))
+        return std::unexpected(BuildError{BuildError::Kind::toolkit,
+                                          error ? error.message() : "cannot open display"});
+    mark_main_thread();
+
+    auto state = std::make_unique<AppState>();
+    state->context = std::move(context);
+    state->plugins = std::move(m_plugins);
+    state->setup = std::move(m_setup);
+    state->dispatcher = std::move(m_dispatcher);
+    state->bridge_key = random_key();
+    state->bridge_script = with_key(scripts::bridge, state->bridge_key);
+
+    state->web_context = GRef<WebKitWebContext>::adopt(webkit_web_context_new());
+    register_local_scheme(*state, state->web_context.get());
+
+    if (const auto& icon = state->context.default_window_icon; icon && icon->pixels) {
+        // Refers to the constant pixels; nothing is copied.
+        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon->width,
+                                                     icon->height, icon->width * 4, nullptr, nullptr);
+        state->icon_pixbufs.push_back(GRef<GdkPixbuf>::adopt(pixbuf));
+    }
+    return Application(std::move(state));
+}
+
+Application::Application(std::unique_ptr<AppState> state) : m_state(std::move(state)) {}
+Application::Application(Application&&) noexcept = default;
+Application::~Application() = default;
+
+App Application::handle() { return App(*m_state); }
+
+void Application::run(RunEventCallback on_event) {
+    AppState& state = *m_state;
+    state.on_run_event = std::move(on_event);
+    state.loop = g_main_loop_new(nullptr, FALSE);
+    g_idle_add_full(G_PRIORITY_HIGH, on_loop_ready, &state, nullptr);
+    set_loop_running(true);
+    g_main_loop_run(state.loop);
+    set_loop_running(false);
+    App app(state);
+    if (state.on_run_event) state.on_run_event(app, RunEvent::exit);
+    end_process(state);
+}
+
+void App::exit(int status) {
+    AppState& state = *m_state;
+    state.exit_status = status;
+    if (state.on_run_event) state.on_run_event(*this, RunEvent::exit_requested); // never refuses
+    if (state.loop && g_main_loop_is_running(state.loop)) {
+        g_main_loop_quit(state.loop);
+        return;
+    }
+    end_process(state);
+}
+
+} // namespace shell

@@ -1,0 +1,126 @@
+// The native side of the command bridge: every call arrives here on the GUI thread as
+// one JSON text {"k": key, "c": command, "b": bytes?, "a": arguments}. A call without
+// the run's key is dropped unanswered (it did not come from our bridge: a frame, or a
+// page script that read no key). Plug-in commands are decided by the access authority;
+// the program's own commands by the acceptance rule, then handed to the dispatcher.
+#include "shell/bridge.h"
+
+#include <iostream>
+
+#include "shell/app_state.h"
+#include "shell/core/access.h"
+#include "shell/events.h"
+#include "shell/page_reply.h"
+
+namespace shell {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+void add_script(WebKitUserContentManager* manager, std::string_view source) {
+    if (source.empty()) return;
+    const std::string text(source);
+    WebKitUserScript* script =
+        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+PageOrigin origin_of(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    std::string url = uri ? uri : "";
+    const std::string local_prefix = std::string(kLocalScheme) + "://";
+    if (url.starts_with(local_prefix)) return {PageOrigin::Kind::local, url};
+    return {PageOrigin::Kind::remote, url};
+}
+
+WebKitWebView* view_of_manager(AppState& state, WebKitUserContentManager* manager, std::string& label) {
+    for (const auto& [l, window] : state.windows)
+        if (window->content_manager.get() == manager) {
+            label = l;
+            return window->view;
+        }
+    return nullptr;
+}
+
+void handle_plugin_call(AppState& state, std::string key, nlohmann::json args, std::string label, Reply reply) {
+    const std::string_view rest = std::string_view(key).substr(kPluginPrefix.size());
+    const size_t bar = rest.find('|');
+    if (bar == std::string_view::npos) {
+        reply.reject(not_allowed_text(key));
+        return;
+    }
+    const std::string plugin(rest.substr(0, bar));
+    std::string command(rest.substr(bar + 1));
+    if (plugin == "event") {
+        handle_event_command(state, command, args, label, std::move(reply));
+        return;
+    }
+    for (auto& p : state.plugins)
+        if (p.name == plugin && p.handle) {
+            p.handle(PluginCall{std::move(command), std::move(args), std::move(label), App(state), std::move(reply)});
+            return;
+        }
+    reply.reject("plugin " + plugin + " not found");
+}
+
+gboolean on_call(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* raw_reply,
+                 gpointer data) {
+    auto& state = *static_cast<AppState*>(data);
+    nlohmann::json call;
+    if (jsc_value_is_string(value)) {
+        GCharPtr text(jsc_value_to_string(value));
+        call = nlohmann::json::parse(text.get(), nullptr, false);
+    }
+    if (!call.is_object() || !call.contains("k") || call["k"] != state.bridge_key || !call.contains("c") ||
+        !call["c"].is_string()) {
+        std::cerr << "bridge: dropped a call that did not carry this run's key\n";
+        return TRUE; // taken, never answered
+    }
+
+    std::string label;
+    WebKitWebView* view = view_of_manager(state, manager, label);
+    if (!view) return TRUE;
+    const PageOrigin origin = origin_of(view);
+    std::string name = call["c"].get<std::string>();
+    nlohmann::json args = call.contains("a") ? call["a"] : nlohmann::json::object();
+    const bool bytes = call.value("b", false);
+    Reply reply = make_page_reply(raw_reply, jsc_value_get_context(value));
+
+    const AccessAuthority* access = state.context.access.get();
+    if (name.starts_with(kPluginPrefix)) {
+        if (!access || !access->grants(name, label, origin)) {
+            reply.reject(not_allowed_text(name));
+            return TRUE;
+        }
+        handle_plugin_call(state, std::move(name), std::move(args), std::move(label), std::move(reply));
+        return TRUE;
+    }
+    if (!access || !access->accepts_program_command(label, origin)) {
+        reply.reject(not_allowed_text(name));
+        return TRUE;
+    }
+    Invocation invocation{name, std::move(args), bytes, label, App(state), std::move(reply)};
+    if (!state.dispatcher || !state.dispatcher(invocation))
+        invocation.reply.reject("Command " + name + " not found");
+    return TRUE;
+}
+
+} // namespace
+
+void install_page_scripts(AppState& state, WebKitUserContentManager* manager,
+                          const std::vector<std::string>& window_scripts) {
+    add_script(manager, state.bridge_script);
+    if (state.context.record.global_page_api)
+        for (auto script : state.context.api_scripts) add_script(manager, script);
+    for (const auto& plugin : state.plugins) add_script(manager, plugin.page_script);
+    for (const auto& script : window_scripts) add_script(manager, script);
+}
+
+void connect_bridge(AppState& state, WebKitUserContentManager* manager) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeChannel, nullptr);
+    g_signal_connect(manager, "script-message-with-reply-received::__native_ipc", G_CALLBACK(on_call), &state);
+}
+
+} // namespace shell

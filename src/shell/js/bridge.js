@@ -1,0 +1,94 @@
+// The page side of the command bridge: __NATIVE__.commands and __NATIVE__.events.
+// Installed first in the main frame of every page of the shell's windows, before the
+// page's own scripts. The per-run key lives only in this closure; every call carries it.
+// Everything the bridge relies on is captured before any page script can replace it.
+(function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.__native_ipc;
+  if (!channel || window.__NATIVE__) return;
+  var KEY = '{{bridge-key}}';
+  var post = channel.postMessage;
+  var apply = Reflect.apply;
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
+  var PromiseCtor = Promise;
+  var reject = Promise.reject.bind(Promise);
+  var then = Promise.prototype.then;
+  var isView = ArrayBuffer.isView;
+  var ArrayBufferCtor = ArrayBuffer;
+  var defineProperty = Object.defineProperty;
+  var freeze = Object.freeze;
+  var StringCtor = String;
+  var TypeErrorCtor = TypeError;
+
+  function invoke(command, args) {
+    if (args === undefined) args = {};
+    var argsText;
+    var bytes = args instanceof ArrayBufferCtor || isView(args);
+    try {
+      argsText = bytes ? 'null' : stringify(args);
+    } catch (e) {
+      return reject(e);
+    }
+    if (argsText === undefined) return reject(new TypeErrorCtor('the arguments cannot be sent'));
+    // Built by concatenation, so that no page code (a toJSON on a prototype) ever sees an
+    // object that holds the key.
+    var message = '{"k":"' + KEY + '","c":' + stringify(StringCtor(command)) + ',"b":' +
+      (bytes ? 'true' : 'false') + ',"a":' + argsText + '}';
+    return apply(then, apply(post, channel, [message]), [function (text) {
+      var outcome = parse(text);
+      if (outcome.ok) return outcome.v;
+      throw outcome.e;
+    }]);
+  }
+
+  var listeners = new Map();
+  var nextListener = 1;
+
+  function listen(event, handler, options) {
+    var id = nextListener++;
+    listeners.set(id, handler);
+    var target = options && options.target !== undefined ? options.target : null;
+    return invoke('plugin:event|listen', { event: event, target: target, handler: id })
+      .then(function () {
+        return function unlisten() {
+          listeners.delete(id);
+          return invoke('plugin:event|unlisten', { event: event, eventId: id });
+        };
+      }, function (error) {
+        listeners.delete(id);
+        throw error;
+      });
+  }
+
+  function once(event, handler, options) {
+    var unlisten = null;
+    return listen(event, function (e) {
+      if (unlisten) unlisten();
+      handler(e);
+    }, options).then(function (u) { unlisten = u; return u; });
+  }
+
+  // Called by the shell to hand an event to one listener of this page.
+  function deliver(id, event) {
+    var handler = listeners.get(id);
+    if (typeof handler === 'function') {
+      try { handler(event); } catch (e) { setTimeout(function () { throw e; }, 0); }
+    }
+  }
+
+  var native = {
+    commands: freeze({ invoke: invoke }),
+    events: freeze({
+      listen: listen,
+      once: once,
+      emit: function (event, payload) { return invoke('plugin:event|emit', { event: event, payload: payload }); },
+      emitTo: function (target, event, payload) {
+        return invoke('plugin:event|emit_to', { target: target, event: event, payload: payload });
+      }
+    })
+  };
+  defineProperty(native, '__deliver', { value: deliver });
+  defineProperty(window, '__NATIVE__', { value: native, enumerable: false, configurable: false, writable: false });
+})();

@@ -1,0 +1,39 @@
+// Posting work to the GUI thread's main context.
+#include "shell/main_thread.h"
+
+#include <glib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "shell/main_thread_internal.h"
+
+namespace shell {
+namespace {
+
+std::atomic<bool> g_loop_running{false};
+std::thread::id g_main_thread_id;
+
+gboolean run_posted(gpointer data) {
+    auto* work = static_cast<std::function<void()>*>(data);
+    (*work)();
+    return G_SOURCE_REMOVE;
+}
+
+void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+} // namespace
+
+void mark_main_thread() { g_main_thread_id = std::this_thread::get_id(); }
+void set_loop_running(bool running) { g_loop_running.store(running); }
+
+bool on_main_thread() { return std::this_thread::get_id() == g_main_thread_id; }
+
+std::expected<void, std::string> post_to_main(std::function<void()> work) {
+    if (!g_loop_running.load()) return std::unexpected(kEventLoopGoneText);
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted,
+                               new std::function<void()>(std::move(work)), free_posted);
+    return {};
+}
+
+} // namespace shell

@@ -1,0 +1,34 @@
+// Exactly-once answers of page calls.
+#include "shell/reply.h"
+
+namespace shell {
+
+Reply Reply::to(Sink sink) { return Reply(std::make_unique<Sink>(std::move(sink))); }
+
+Reply& Reply::operator=(Reply&& other) noexcept {
+    if (this != &other) {
+        if (m_sink) send({false, kUnansweredReplyText});
+        m_sink = std::move(other.m_sink);
+    }
+    return *this;
+}
+
+Reply::~Reply() {
+    if (m_sink) send({false, kUnansweredReplyText});
+}
+
+void Reply::resolve(const nlohmann::json& value) {
+    send({true, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+}
+
+void Reply::resolve_json_text(std::string json_text) { send({true, std::move(json_text)}); }
+
+void Reply::reject(std::string message) { send({false, std::move(message)}); }
+
+void Reply::send(Outcome outcome) {
+    if (!m_sink) return;
+    auto sink = std::move(m_sink);
+    (*sink)(std::move(outcome));
+}
+
+} // namespace shell

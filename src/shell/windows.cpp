@@ -1,0 +1,206 @@
+// The shell's windows: creation with one web view each, lookup by label, and the
+// window operations of shell::App.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/app.h"
+#include "shell/app_state.h"
+#include "shell/bridge.h"
+#include "shell/window_registry.h"
+
+namespace shell {
+namespace {
+
+std::unexpected<std::string> not_found() { return std::unexpected(std::string(kWindowNotFoundText)); }
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* window = static_cast<ShellWindow*>(data);
+    if (window->on_close_requested) {
+        auto handler = window->on_close_requested; // the handler may close the window
+        handler();
+        return TRUE;
+    }
+    return FALSE; // let GTK destroy it
+}
+
+struct DestroyContext {
+    AppState* state;
+    std::string label;
+};
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* ctx = static_cast<DestroyContext*>(data);
+    ctx->state->events.remove_window(ctx->label);
+    ctx->state->windows.erase(ctx->label);
+}
+
+void free_destroy_context(gpointer data, GClosure*) { delete static_cast<DestroyContext*>(data); }
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* state = static_cast<AppState*>(data);
+    const std::string label = label_of_view(*state, view);
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        // A new document: the listeners of the old one are gone.
+        state->events.remove_window(label);
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        ShellWindow* window = find_window(*state, label);
+        if (!window) return;
+        auto handlers = window->on_page_loaded; // a handler may add another
+        for (auto& handler : handlers) handler();
+    }
+}
+
+void place(GtkWindow* window, const WindowOptions& options) {
+    switch (options.placement.kind) {
+    case Placement::Kind::centred:
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+        break;
+    case Placement::Kind::at:
+        gtk_window_move(window, options.placement.x, options.placement.y);
+        break;
+    case Placement::Kind::bottom_left_of_work_area: {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+        if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor) break;
+        GdkRectangle area;
+        gdk_monitor_get_workarea(monitor, &area);
+        gtk_window_set_gravity(window, GDK_GRAVITY_SOUTH_WEST);
+        gtk_window_move(window, area.x + options.placement.margin,
+                        area.y + area.height - options.height - options.placement.margin);
+        break;
+    }
+    }
+}
+
+void make_transparent(GtkWindow* window, WebKitWebView* view) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window));
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
+        gtk_widget_set_visual(GTK_WIDGET(window), visual);
+    gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+    GdkRGBA clear = {0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+}
+
+} // namespace
+
+ShellWindow* find_window(AppState& state, std::string_view label) {
+    auto it = state.windows.find(label);
+    return it == state.windows.end() ? nullptr : it->second.get();
+}
+
+std::string label_of_view(AppState& state, WebKitWebView* view) {
+    for (const auto& [label, window] : state.windows)
+        if (window->view == view) return label;
+    return {};
+}
+
+App::Status App::create_window(const WindowOptions& options) {
+    AppState& state = *m_state;
+    if (options.label.empty()) return std::unexpected("a window needs a label");
+    if (find_window(state, options.label))
+        return std::unexpected("a window with label `" + options.label + "` already exists");
+    std::string url = options.url.starts_with("/") ? local_url(options.url) : options.url;
+    {
+        GCharPtr scheme(g_uri_parse_scheme(url.c_str()));
+        if (!scheme) return std::unexpected("invalid window address: " + url);
+    }
+
+    auto window = std::make_unique<ShellWindow>();
+    window->label = options.label;
+    window->content_manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    install_page_scripts(state, window->content_manager.get(), options.init_scripts);
+    connect_bridge(state, window->content_manager.get());
+
+    window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context.get(),
+                                                "user-content-manager", window->content_manager.get(), nullptr));
+    window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWindow* gtk = window->window;
+    gtk_window_set_title(gtk, options.title.c_str());
+    gtk_window_set_default_size(gtk, options.width, options.height);
+    gtk_window_set_resizable(gtk, options.resizable == Resizable::yes);
+    gtk_window_set_decorated(gtk, options.decorations == Decorations::shown);
+    if (options.stacking == Stacking::above) gtk_window_set_keep_above(gtk, TRUE);
+    if (options.taskbar == TaskbarEntry::skipped) {
+        gtk_window_set_skip_taskbar_hint(gtk, TRUE);
+        gtk_window_set_skip_pager_hint(gtk, TRUE);
+    }
+    if (!state.icon_pixbufs.empty()) gtk_window_set_icon(gtk, state.icon_pixbufs.front().get());
+    if (options.transparency == Transparency::transparent) make_transparent(gtk, window->view);
+    place(gtk, options);
+    gtk_container_add(GTK_CONTAINER(gtk), GTK_WIDGET(window->view));
+
+    ShellWindow* raw = window.get();
+    g_signal_connect(gtk, "delete-event", G_CALLBACK(on_delete_event), raw);
+    g_signal_connect_data(gtk, "destroy", G_CALLBACK(on_destroy), new DestroyContext{&state, options.label},
+                          free_destroy_context, GConnectFlags(0));
+    g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), &state);
+    state.windows.emplace(options.label, std::move(window));
+
+    webkit_web_view_load_uri(raw->view, url.c_str());
+    gtk_widget_show(GTK_WIDGET(raw->view));
+    if (options.visibility == Visibility::shown) gtk_window_present(gtk);
+    return {};
+}
+
+bool App::has_window(std::string_view label) const { return find_window(*m_state, label) != nullptr; }
+
+App::Status App::show(std::string_view label) {
+    ShellWindow* w = find_window(*m_state, label);
+    if (!w) return not_found();
+    gtk_widget_show(GTK_WIDGET(w->window));
+    return {};
+}
+
+App::Status App::hide(std::string_view label) {
+    ShellWindow* w = find_window(*m_state, label);
+    if (!w) return not_found();
+    gtk_widget_hide(GTK_WIDGET(w->window));
+    return {};
+}
+
+App::Status App::set_focus(std::string_view label) {
+    ShellWindow* w = find_window(*m_state, label);
+    if (!w) return not_found();
+    gtk_window_present_with_time(w->window, GDK_CURRENT_TIME);
+    gtk_widget_grab_focus(GTK_WIDGET(w->view));
+    return {};
+}
+
+std::expected<bool, std::string> App::is_visible(std::string_view label) const {
+    ShellWindow* w = find_window(*m_state, label);
+    if (!w) return not_found();
+    return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w->window)));
+}
+
+App::Status App::set_inner_size(std::string_view label, double width, double height) {
+    ShellWindow* w = find_window(*m_state, label);
+    if (!w) return not_found();
+    // GTK sizes are whole logical pixels; a fraction rounds to the nearest, and sizes
+    // below one pixel become one.
+    auto whole = [](double v) { return v < 1 ? 1 : static_cast<int>(v + 0.5); };
+    gtk_window_resize(w->window, whole(width), whole(height));
+    return {};
+}
+
+App::Status App::eval(std::string_view label, std::string_view script) {
+    ShellWindow* w = find_window(*m_state, label);
+    if (!w) return not_found();
+    webkit_web_view_evaluate_javascript(w->view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    return {};
+}
+
+void App::on_close_requested(std::string_view label, std::function<void()> handler) {
+    if (ShellWindow* w = find_window(*m_state, label)) w->on_close_requested = std::move(handler);
+}
+
+void App::on_page_loaded(std::string_view label, std::function<void()> handler) {
+    if (ShellWindow* w = find_window(*m_state, label)) w->on_page_loaded.push_back(std::move(handler));
+}
+
+App* App::lasting() const { return &m_state->handle; }
+
+std::optional<RgbaImage> App::default_window_icon() const { return m_state->context.default_window_icon; }
+
+} // namespace shell
