@@ -5,21 +5,16 @@
 #include "app/external/detached_spawn.h"
 
 #include "app/external/os_error_text.h"
+#include "shell/glib_ptr.h"
 
 #include <cerrno>
 #include <glib.h>
-#include <memory>
 #include <optional>
 #include <unistd.h>
 #include <vector>
 
 namespace varnoth {
 namespace {
-
-struct GErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorOwner = std::unique_ptr<GError, GErrorFree>;
 
 // GLib reports the errno of a failed exec as a spawn error code; this is its documented
 // one-to-one table. The other codes carry no errno.
@@ -90,7 +85,7 @@ std::expected<void, std::string> spawn_detached(std::span<const std::string> arg
     if (g_spawn_async(nullptr, vector.data(), nullptr, flags, start_new_session, nullptr, nullptr,
                       &raw_error))
         return {};
-    ErrorOwner error(raw_error);
+    shell::GErrorPtr error(raw_error);
     if (!error) return std::unexpected(os_error_text(EIO));
     if (auto number = error_number_of(*error)) return std::unexpected(os_error_text(*number));
     return std::unexpected(std::string(error->message));
