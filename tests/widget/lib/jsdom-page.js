@@ -26,11 +26,13 @@ function flushTimers(win, ms = 0) {
 
 // A stand-in for the page bridge that records every call in order.
 function fakeNative({ outer = { x: 200, y: 700 }, withWindow = true, withCommands = true, invokeResult } = {}) {
+  // Arguments are copied into this realm so that tests compare them deeply.
   const calls = [];
+  const copy = (v) => (v === undefined ? v : JSON.parse(JSON.stringify(v)));
   const win = {
     label: 'zundrel_widget',
     outerPosition() { calls.push(['outerPosition']); return Promise.resolve(outer); },
-    setPosition(p) { calls.push(['setPosition', p]); return Promise.resolve(); },
+    setPosition(p) { calls.push(['setPosition', copy(p)]); return Promise.resolve(); },
     setResizable(v) { calls.push(['setResizable', v]); return Promise.resolve(); },
     startDragging() { calls.push(['startDragging']); return Promise.resolve(); },
   };
@@ -39,7 +41,7 @@ function fakeNative({ outer = { x: 200, y: 700 }, withWindow = true, withCommand
   if (withCommands) {
     native.commands = {
       invoke(name, args) {
-        calls.push(['invoke', name, args]);
+        calls.push(['invoke', name, copy(args)]);
         return invokeResult ? invokeResult(name, args) : Promise.resolve(null);
       },
     };
