@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,11 @@
 #include "shell/window_registry.h"
 
 namespace shell {
+
+struct ScriptReplyDeleter {
+    void operator()(WebKitScriptMessageReply* r) const { webkit_script_message_reply_unref(r); }
+};
+using ScriptReplyRef = std::unique_ptr<WebKitScriptMessageReply, ScriptReplyDeleter>;
 
 class AppState {
 public:
@@ -32,6 +38,8 @@ public:
     GMainLoop* loop = nullptr;
     int exit_status = 0;
     std::vector<GRef<GdkPixbuf>> icon_pixbufs; // keeps the default window icon alive
+    // Replies of dropped calls, kept so that those calls never settle (bridge.cpp).
+    std::deque<ScriptReplyRef> unanswered;
     // A handle with the application's lifetime, for callers that keep a pointer to it.
     App handle{*this};
 };

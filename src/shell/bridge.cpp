@@ -65,6 +65,15 @@ void handle_plugin_call(AppState& state, std::string key, nlohmann::json args, s
     reply.reject("plugin " + plugin + " not found");
 }
 
+// WebKit settles a call whose reply object is released; a dropped call must stay
+// unanswered, so its reply is kept. The oldest go first past a bound, so that a page
+// flooding the channel cannot grow the process without limit.
+void keep_unanswered(AppState& state, WebKitScriptMessageReply* reply) {
+    constexpr size_t kMaxKept = 4096;
+    state.unanswered.emplace_back(webkit_script_message_reply_ref(reply));
+    if (state.unanswered.size() > kMaxKept) state.unanswered.pop_front();
+}
+
 gboolean on_call(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* raw_reply,
                  gpointer data) {
     auto& state = *static_cast<AppState*>(data);
@@ -76,6 +85,7 @@ gboolean on_call(WebKitUserContentManager* manager, JSCValue* value, WebKitScrip
     if (!call.is_object() || !call.contains("k") || call["k"] != state.bridge_key || !call.contains("c") ||
         !call["c"].is_string()) {
         std::cerr << "bridge: dropped a call that did not carry this run's key\n";
+        keep_unanswered(state, raw_reply);
         return TRUE; // taken, never answered
     }
 

@@ -1,0 +1,11 @@
+# End-to-end tests of the real client under Xvfb + openbox. They share the fixture desk's
+# port (the build's ERP base URL), so they never run at the same time.
+find_program(PYTHON3 python3 REQUIRED)
+function(add_e2e_test name script)
+  add_test(NAME ${name}
+           COMMAND ${WITH_DISPLAY} ${ARGN} -- ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/${script} --binary $<TARGET_FILE:brelun-app>)
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK erp_desk_port TIMEOUT 240 LABELS e2e)
+endfunction()
+add_e2e_test(e2e_smoke_start_and_close smoke_start_and_close.py)
+add_e2e_test(e2e_bridge bridge_test.py)
+add_e2e_test(e2e_startup startup_test.py)
