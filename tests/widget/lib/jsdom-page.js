@@ -50,3 +50,29 @@ function fakeNative({ outer = { x: 200, y: 700 }, withWindow = true, withCommand
 }
 
 module.exports = { loadWidget, flushTimers, fakeNative, WIDGET_SOURCE, DIST };
+
+const PAGE_SOURCE = fs.readFileSync(path.join(DIST, 'widget.html'), 'utf8');
+
+// The widget page as the build makes it, with its placeholders filled, and
+// the widget script inlined in place of its script element (jsdom loads no
+// subresources here). before(window) runs before any script of the page.
+function loadWidgetPage({ before, settings = {} } = {}) {
+  const values = { 'style-nonce': 'testnonce', 'assistant-url': 'http://127.0.0.1:8090', 'assistant-key': 'k'.repeat(48), ...settings };
+  let html = PAGE_SOURCE.replace(/\{\{([a-z-]+)\}\}/g, (m, name) => (name in values ? values[name] : m));
+  const tag = '<script src="zundrel-widget.js"></script>';
+  if (!html.includes(tag)) throw new Error('widget page lost its script element');
+  html = html.replace(tag, () => '<script>' + WIDGET_SOURCE + '</script>');
+  const dom = new JSDOM(html, {
+    url: 'http://localhost/widget.html',
+    runScripts: 'dangerously',
+    pretendToBeVisual: true,
+    beforeParse(win) {
+      win.matchMedia = (q) => ({ matches: false, media: q });
+      if (before) before(win);
+    },
+  });
+  return dom.window;
+}
+
+module.exports.loadWidgetPage = loadWidgetPage;
+module.exports.PAGE_SOURCE = PAGE_SOURCE;
