@@ -1,0 +1,89 @@
+// Semantic versions, the policy completion, event delivery rules and exactly-once replies.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "shell/core/csp.h"
+#include "shell/core/event_registry.h"
+#include "shell/core/semver.h"
+#include "shell/reply.h"
+
+namespace {
+
+TEST(SemVer, ParsesTheApplicationVersion) {
+    auto v = shell::parse_semver("1.0.19");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, (shell::SemVer{1, 0, 19, "", ""}));
+    auto full = shell::parse_semver("2.10.3-rc.1+build.5");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->pre_release, "rc.1");
+    EXPECT_EQ(full->build, "build.5");
+}
+
+TEST(SemVer, RefusesMalformedTexts) {
+    for (const char* text : {"", "1", "1.0", "1.0.19.5", "01.0.0", "1.0.x", "1.0.0-", "1.0.0-01", "1.0.0+", "v1.0.0",
+                             "1.0.0-a..b", "99999999999999999999.0.0"})
+        EXPECT_FALSE(shell::parse_semver(text)) << text;
+}
+
+constexpr const char* kPolicy =
+    "default-src * 'unsafe-inline' 'unsafe-eval' data: blob:; connect-src *; img-src * data: blob:; "
+    "style-src * 'unsafe-inline'; font-src * data:; frame-src *; media-src * blob:";
+
+TEST(Policy, HashesGoIntoAScriptSrcMadeFromDefaultSrc) {
+    std::array hashes{shell::CspHash{shell::HashKind::script, "'sha256-A'"},
+                      shell::CspHash{shell::HashKind::script, "'sha256-B'"}};
+    const std::string out = shell::complete_policy(kPolicy, hashes, "N0nce");
+    EXPECT_EQ(out, std::string(kPolicy) +
+                       "; script-src * 'unsafe-inline' 'unsafe-eval' data: blob: 'sha256-A' 'sha256-B'");
+    // style-src allows inline styles: a nonce there would switch that off, so it stays out.
+    EXPECT_EQ(out.find("nonce-"), std::string::npos);
+}
+
+TEST(Policy, NonceJoinsAStyleSrcWithoutUnsafeInline) {
+    const std::string out = shell::complete_policy("default-src 'self'; style-src 'self'", {}, "abc");
+    EXPECT_EQ(out, "default-src 'self'; style-src 'self' 'nonce-abc'");
+}
+
+TEST(Policy, ExistingScriptSrcKeepsItsSources) {
+    std::array hashes{shell::CspHash{shell::HashKind::script, "'sha256-A'"}};
+    EXPECT_EQ(shell::complete_policy("default-src *; script-src 'self'", hashes, ""),
+              "default-src *; script-src 'self' 'sha256-A'");
+}
+
+TEST(Events, LabelledEventsAlsoReachUntargetedListeners) {
+    shell::EventRegistry registry;
+    registry.add({"brelun", "brelun-say", std::nullopt, 1});
+    registry.add({"zundrel_widget", "brelun-say", std::string("zundrel_widget"), 2});
+    registry.add({"popover_content", "brelun-say", std::string("popover_content"), 3});
+    registry.add({"brelun", "other", std::nullopt, 4});
+
+    auto ids = [](const std::vector<shell::Listener>& ls) {
+        std::vector<std::int64_t> out;
+        for (const auto& l : ls) out.push_back(l.handler_id);
+        return out;
+    };
+    EXPECT_EQ(ids(registry.for_label("zundrel_widget", "brelun-say")), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(ids(registry.for_all("brelun-say")), (std::vector<std::int64_t>{1, 2, 3}));
+    registry.remove_window("brelun");
+    EXPECT_EQ(ids(registry.for_label("brelun", "brelun-say")), (std::vector<std::int64_t>{}));
+    registry.remove("zundrel_widget", "brelun-say", 2);
+    EXPECT_EQ(ids(registry.for_all("brelun-say")), (std::vector<std::int64_t>{3}));
+}
+
+TEST(Reply, AnswersExactlyOnceAndRejectsWhenDropped) {
+    std::vector<shell::Outcome> seen;
+    {
+        auto reply = shell::Reply::to([&](shell::Outcome o) { seen.push_back(o); });
+        reply.resolve(nlohmann::json{{"a", 1}});
+        reply.reject("too late");
+    }
+    { auto dropped = shell::Reply::to([&](shell::Outcome o) { seen.push_back(o); }); }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].ok);
+    EXPECT_EQ(seen[0].text, "{\"a\":1}");
+    EXPECT_FALSE(seen[1].ok);
+    EXPECT_EQ(seen[1].text, shell::kUnansweredReplyText);
+}
+
+} // namespace
