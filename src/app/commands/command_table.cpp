@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "app/commands/chat_commands.h"
+#include "app/commands/desk_commands.h"
+#include "app/commands/http_commands.h"
+#include "app/commands/theme_commands.h"
+#include "app/commands/window_control.h"
 #include "app/commands/window_sizing.h"
 
 namespace varnoth {
@@ -15,8 +19,12 @@ std::vector<Command> build_table() {
     auto add = [&](std::vector<Command> commands) {
         for (auto& c : commands) table.push_back(std::move(c));
     };
+    add(http_commands());
     add(chat_commands());
+    add(theme_commands());
+    add(desk_commands());
     add(window_sizing_commands());
+    add(window_control_commands());
     return table;
 }
 
