@@ -1,0 +1,5 @@
+# The page bridge with real web views in several windows.
+add_executable(bridge_windows_test ${CMAKE_CURRENT_LIST_DIR}/bridge_windows_test.cpp)
+target_link_libraries(bridge_windows_test PRIVATE varnoth_app)
+add_test(NAME integration_bridge_windows COMMAND ${WITH_DISPLAY} -- $<TARGET_FILE:bridge_windows_test>)
+set_tests_properties(integration_bridge_windows PROPERTIES TIMEOUT 120 LABELS integration)
