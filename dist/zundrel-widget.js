@@ -1029,11 +1029,12 @@
     if (!helm) return;
     dragged = false;
     _draggedOutside = false;
-    var r = helm.getBoundingClientRect();
     drag.x = clientX;
     drag.y = clientY;
-    drag.left = r.left;
-    drag.top = r.top;
+    // Layout position, not the bounding box: the hover scale would shift
+    // the launcher a little on every press otherwise.
+    drag.left = helm.offsetLeft;
+    drag.top = helm.offsetTop;
     helm.style.bottom = 'auto';
     helm.style.right = 'auto';
   }
@@ -1054,10 +1055,7 @@
 
   function endDrag() {
     var helm = byId(HELM_ID);
-    if (helm) {
-      var r = helm.getBoundingClientRect();
-      savePosition(r.left, r.top);
-    }
+    if (helm) savePosition(helm.offsetLeft, helm.offsetTop);
     if (_draggedOutside && dragged) detachWidget();
     else if (!dragged) toggleWidget();
   }
