@@ -27,8 +27,8 @@ public:
     // A command of the program's own: the same windows and origins as the grants.
     [[nodiscard]] virtual bool accepts_program_command(std::string_view window_label,
                                                        const PageOrigin& origin) const = 0;
-    // The opener's address scope; `names_program` when the call names a program to
-    // open the address with.
+    // The opener's address scope: whether `url` may be opened, `given` when the call
+    // names a program to open it with.
     enum class NamedProgram { none, given };
     [[nodiscard]] virtual bool opener_allows(std::string_view url, NamedProgram program) const = 0;
 };

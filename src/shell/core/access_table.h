@@ -17,7 +17,7 @@ enum class OriginKind : std::uint8_t { local, remote };
 // distinct shapes; the table lists each shape once and the keys refer to them by index.
 struct GrantShape {
     OriginKind origin = OriginKind::local;
-    std::string_view url_pattern; // remote only: a URL Pattern text
+    std::string_view url_pattern;               // remote only: a URL Pattern text
     std::span<const std::string_view> windows;  // glob patterns over the window label
     std::span<const std::string_view> webviews; // glob patterns over the web view label
     std::optional<std::uint32_t> scope;         // a command scope; none in this program
@@ -47,7 +47,8 @@ struct GlobalScope {
 struct PermissionSet {
     std::string_view name; // "core:window"
     std::span<const std::string_view> commands;
-    std::span<const std::string_view> permissions; // "allow-x" and "deny-x" per command, then the scoped ones
+    std::span<const std::string_view>
+        permissions; // "allow-x" and "deny-x" per command, then the scoped ones
     std::span<const std::string_view> default_set;
 };
 
