@@ -1,0 +1,150 @@
+// The relay's I/O loop.
+#include "app/http/relay.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "app/http/charset.h"
+#include "app/http/error_texts.h"
+
+namespace varnoth::http {
+namespace {
+
+// Bodies up to this size are decoded on the I/O thread: handing them over would cost
+// more than decoding them.
+constexpr std::size_t kDecodeInline = 256 * 1024;
+
+// curl_multi_poll returns at the latest after this long; wake-ups cut it short.
+constexpr int kPollMs = 60 * 1000;
+
+void init_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+MultiHandle make_multi() {
+    init_curl_once();
+    return MultiHandle(curl_multi_init());
+}
+
+} // namespace
+
+Relay::Relay(RelayOptions options) : m_options(std::move(options)), m_multi(make_multi()) {
+    m_decoder = std::thread([this] { run_decoding(); });
+    m_io = std::thread([this] { run_transfers(); });
+}
+
+Relay::~Relay() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    if (m_multi) curl_multi_wakeup(m_multi.get());
+    m_io.join();
+    {
+        const std::lock_guard lock(m_decode_mutex);
+        m_decode_stopping = true;
+    }
+    m_decode_ready.notify_one();
+    m_decoder.join();
+}
+
+void Relay::submit(Request request, shell::Reply reply) {
+    if (!m_multi) {
+        reply.reject(for_url(kSendingErrorText, request.url.serialised()));
+        return;
+    }
+    auto exchange = std::make_unique<Exchange>(std::move(request), std::move(reply));
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopping) return; // the exchange's reply rejects as it is dropped
+        m_incoming.push_back(std::move(exchange));
+    }
+    curl_multi_wakeup(m_multi.get());
+}
+
+void Relay::start(std::unique_ptr<Exchange> exchange) {
+    if (!exchange->start_hop(m_options) || curl_multi_add_handle(m_multi.get(), exchange->easy()) != CURLM_OK) {
+        // curl could not set up the transfer (out of memory, in practice); the call
+        // fails as a send failure of its address.
+        auto fail = exchange->finish_hop(CURLE_FAILED_INIT);
+        if (auto* failure = std::get_if<Exchange::Fail>(&fail)) exchange->take_reply().reject(failure->text);
+        return;
+    }
+    m_active.push_back(std::move(exchange));
+}
+
+void Relay::finished(CURL* easy, CURLcode result) {
+    curl_multi_remove_handle(m_multi.get(), easy);
+    const auto it = std::ranges::find_if(m_active, [easy](const auto& exchange) { return exchange->easy() == easy; });
+    if (it == m_active.end()) return;
+    std::unique_ptr<Exchange> exchange = std::move(*it);
+    *it = std::move(m_active.back());
+    m_active.pop_back();
+
+    auto next = exchange->finish_hop(result);
+    if (std::holds_alternative<Exchange::Follow>(next)) {
+        start(std::move(exchange));
+    } else if (auto* failure = std::get_if<Exchange::Fail>(&next)) {
+        exchange->take_reply().reject(std::move(failure->text));
+    } else {
+        auto& body = std::get<Exchange::Body>(next);
+        if (body.bytes.size() <= kDecodeInline) {
+            answer(std::move(body), exchange->take_reply());
+        } else {
+            {
+                const std::lock_guard lock(m_decode_mutex);
+                m_decode_queue.push_back({std::move(body), exchange->take_reply()});
+            }
+            m_decode_ready.notify_one();
+        }
+    }
+}
+
+void Relay::answer(Exchange::Body body, shell::Reply reply) {
+    std::string text = decode_body(std::move(body.bytes), body.content_type);
+    reply.resolve(nlohmann::json(std::move(text)));
+}
+
+void Relay::run_transfers() {
+    if (!m_multi) return; // submit answers every call itself then
+    while (true) {
+        std::vector<std::unique_ptr<Exchange>> incoming;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stopping) break;
+            incoming.swap(m_incoming);
+        }
+        for (auto& exchange : incoming) start(std::move(exchange));
+
+        int running = 0;
+        curl_multi_perform(m_multi.get(), &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &queued))
+            if (message->msg == CURLMSG_DONE) finished(message->easy_handle, message->data.result);
+        curl_multi_poll(m_multi.get(), nullptr, 0, kPollMs, nullptr);
+    }
+    for (auto& exchange : m_active) curl_multi_remove_handle(m_multi.get(), exchange->easy());
+    m_active.clear();
+    const std::lock_guard lock(m_mutex);
+    m_incoming.clear();
+}
+
+void Relay::run_decoding() {
+    while (true) {
+        std::unique_lock lock(m_decode_mutex);
+        m_decode_ready.wait(lock, [this] { return m_decode_stopping || !m_decode_queue.empty(); });
+        if (m_decode_queue.empty()) return;
+        Decoding job = std::move(m_decode_queue.front());
+        m_decode_queue.pop_front();
+        lock.unlock();
+        answer(std::move(job.body), std::move(job.reply));
+    }
+}
+
+Relay& shared_relay() {
+    static Relay relay;
+    return relay;
+}
+
+} // namespace varnoth::http

@@ -1,0 +1,11 @@
+# The HTTP relay: pure parts by tables, the commands against loopback fixture servers.
+include(GoogleTest)
+include(${PROJECT_SOURCE_DIR}/src/app/http/relay_library.cmake)
+add_executable(http_relay_tests
+  ${CMAKE_CURRENT_LIST_DIR}/http_fixture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/http_parts_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/http_commands_test.cpp)
+target_link_libraries(http_relay_tests PRIVATE varnoth_http_relay GTest::gtest_main)
+target_compile_definitions(http_relay_tests PRIVATE
+  HTTP_FIXTURE_SERVER="${PROJECT_SOURCE_DIR}/tests/fixtures/http/server.py")
+gtest_discover_tests(http_relay_tests PROPERTIES TIMEOUT 120)

@@ -1,0 +1,317 @@
+// http_get and http_post end to end against loopback fixture servers: the bodies run as
+// the dispatcher runs them, with decoded arguments and a reply that records the outcome.
+#include "app/commands/http_commands.h"
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/http/relay.h"
+#include "http_fixture.h"
+
+using namespace std::chrono_literals;
+using http_test::FixtureServer;
+using http_test::ReplyRecorder;
+using http_test::success_text;
+using varnoth::Args;
+using varnoth::TextMap;
+
+namespace {
+
+class HttpCommands : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_origin = new FixtureServer(FixtureServer::Kind::http);
+        s_tls = new FixtureServer(FixtureServer::Kind::https);
+        s_proxy = new FixtureServer(FixtureServer::Kind::proxy);
+        s_relay = new varnoth::http::Relay({http_test::TestCertificates::get().ca_file});
+    }
+    static void TearDownTestSuite() {
+        delete s_relay;
+        delete s_proxy;
+        delete s_tls;
+        delete s_origin;
+    }
+    void SetUp() override {
+        for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "HTTPS_PROXY",
+                                 "https_proxy", "NO_PROXY", "no_proxy"})
+            unsetenv(name);
+    }
+
+    // Starts one call as the dispatcher would and hands back its recorder.
+    static std::shared_ptr<ReplyRecorder> start(const char* command, std::string url, TextMap headers = {},
+                                                std::optional<std::string> body = std::nullopt,
+                                                varnoth::http::Relay* relay = nullptr) {
+        auto commands = varnoth::http_commands(relay ? *relay : *s_relay);
+        for (auto& c : commands) {
+            if (c.name != command) continue;
+            Args args;
+            args.set("url", std::move(url));
+            args.set("headers", std::move(headers));
+            if (body) args.set("body", std::move(*body));
+            auto recorder = std::make_shared<ReplyRecorder>();
+            c.body(std::move(args), {}, recorder->reply());
+            return recorder;
+        }
+        ADD_FAILURE() << "no command " << command;
+        return nullptr;
+    }
+    static shell::Outcome get(std::string url, TextMap headers = {}) {
+        return start("http_get", std::move(url), std::move(headers))->wait();
+    }
+    static shell::Outcome post(std::string url, std::string body, TextMap headers = {}) {
+        return start("http_post", std::move(url), std::move(headers), std::move(body))->wait();
+    }
+    // The request as the origin fixture saw it.
+    static nlohmann::json echoed(const shell::Outcome& outcome) {
+        EXPECT_TRUE(outcome.ok) << outcome.text;
+        return outcome.ok ? nlohmann::json::parse(success_text(outcome)) : nlohmann::json::object();
+    }
+    static std::vector<std::string> header_names(const nlohmann::json& echo) {
+        std::vector<std::string> names;
+        for (const auto& pair : echo["headers"]) names.push_back(pair[0]);
+        return names;
+    }
+    static std::map<std::string, std::string> header_map(const nlohmann::json& echo) {
+        std::map<std::string, std::string> map;
+        for (const auto& pair : echo["headers"]) map.emplace(pair[0], pair[1]);
+        return map;
+    }
+
+    static inline FixtureServer* s_origin = nullptr;
+    static inline FixtureServer* s_tls = nullptr;
+    static inline FixtureServer* s_proxy = nullptr;
+    static inline varnoth::http::Relay* s_relay = nullptr;
+};
+
+TEST_F(HttpCommands, CommandTableHasBothTasksWithTheirSchemas) {
+    const auto commands = varnoth::http_commands(*s_relay);
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].name, "http_get");
+    EXPECT_EQ(commands[0].runs, varnoth::Runs::task);
+    ASSERT_EQ(commands[0].schema.size(), 2u);
+    EXPECT_EQ(commands[0].schema[0].key, "url");
+    EXPECT_EQ(commands[0].schema[1].key, "headers");
+    EXPECT_EQ(commands[1].name, "http_post");
+    ASSERT_EQ(commands[1].schema.size(), 3u);
+    EXPECT_EQ(commands[1].schema[2].key, "body");
+}
+
+TEST_F(HttpCommands, EmptyHeadersSendOnlyHostAndAcceptAll) {
+    const auto echo = echoed(get(s_origin->url("/echo")));
+    EXPECT_EQ(echo["method"], "GET");
+    EXPECT_EQ(header_names(echo), (std::vector<std::string>{"Host", "Accept"}));
+    EXPECT_EQ(header_map(echo)["Accept"], "*/*");
+}
+
+TEST_F(HttpCommands, PageHeadersAreAppendedInMapOrderAndNothingIsReplaced) {
+    const auto echo = echoed(get(s_origin->url("/echo"),
+                                 {{"Accept", "application/json"}, {"X-Api-Key", "k1"}, {"x-api-key", "k2"},
+                                  {"X-Empty", ""}, {"X-Text", "caf\xC3\xA9"}}));
+    EXPECT_EQ(header_names(echo),
+              (std::vector<std::string>{"Host", "Accept", "X-Api-Key", "X-Empty", "X-Text", "x-api-key"}));
+    auto headers = header_map(echo);
+    EXPECT_EQ(headers["Accept"], "application/json");
+    EXPECT_EQ(headers["X-Api-Key"], "k1");
+    EXPECT_EQ(headers["x-api-key"], "k2");
+    EXPECT_EQ(headers["X-Empty"], "");
+    EXPECT_EQ(headers["X-Text"], "caf\xC3\xA9");
+}
+
+TEST_F(HttpCommands, PostSendsTheBodyAsIsWithItsLengthAndNoAddedContentType) {
+    const auto empty = echoed(post(s_origin->url("/echo"), ""));
+    EXPECT_EQ(empty["method"], "POST");
+    EXPECT_EQ(empty["body"], "");
+    EXPECT_EQ(header_map(empty)["Content-Length"], "0");
+    EXPECT_EQ(header_map(empty).count("Content-Type"), 0u);
+
+    const std::string json = R"({"message":"bonjour é"})";
+    const auto full = echoed(post(s_origin->url("/echo"), json, {{"Content-Type", "application/json"}}));
+    EXPECT_EQ(full["body"], json);
+    EXPECT_EQ(header_map(full)["Content-Type"], "application/json");
+    EXPECT_EQ(header_map(full)["Content-Length"], std::to_string(json.size()));
+
+    // Large enough that curl would otherwise wait for a 100-continue.
+    const std::string large(2 * 1024 * 1024, 'x');
+    const auto big = echoed(post(s_origin->url("/echo"), large));
+    EXPECT_EQ(big["body"].get<std::string>().size(), large.size());
+    EXPECT_EQ(header_map(big).count("Expect"), 0u);
+}
+
+TEST_F(HttpCommands, ErrorStatusesAnswerWithTheirBody) {
+    const auto outcome = get(s_origin->url("/status?code=500&text=server%20exploded"));
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    EXPECT_EQ(success_text(outcome), "server exploded");
+    EXPECT_EQ(success_text(get(s_origin->url("/status?code=404&text=gone"))), "gone");
+}
+
+TEST_F(HttpCommands, BodiesAreDecodedWithTheResponseCharset) {
+    EXPECT_EQ(success_text(get(s_origin->url("/bytes?hex=E9&ct=text/plain;%20charset=iso-8859-1"))), "é");
+    EXPECT_EQ(success_text(get(s_origin->url("/bytes?hex=E9&ct=text/plain"))), "\uFFFD");
+    EXPECT_EQ(success_text(get(s_origin->url("/bytes?hex=E9"))), "\uFFFD");
+    // The reply is valid JSON whatever the bytes were.
+    const auto outcome = get(s_origin->url("/bytes?hex=61FF00C3"));
+    ASSERT_TRUE(outcome.ok);
+    EXPECT_EQ(success_text(outcome), std::string("a\uFFFD") + '\0' + "\uFFFD");
+}
+
+TEST_F(HttpCommands, RefusedAddressesAnswerWithTheirBuilderError) {
+    struct Case {
+        std::string url;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"ftp://files.example/x", "builder error for url (ftp://files.example/x)"},
+        {"mailto:someone@example.com", "builder error for url (mailto:someone@example.com)"},
+        {"127.0.0.1/echo", "builder error"},
+        {"not a url", "builder error"},
+        {"", "builder error"},
+    };
+    for (const Case& c : cases) {
+        const auto outcome = get(c.url);
+        EXPECT_FALSE(outcome.ok) << c.url;
+        EXPECT_EQ(outcome.text, c.error) << c.url;
+    }
+}
+
+TEST_F(HttpCommands, AnInvalidHeaderPairFailsTheCallBeforeAnyByteIsSent) {
+    const http_test::Listener listener;
+    const std::string url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/";
+    for (const TextMap& headers : {TextMap{{"X-A", "ok"}, {"X-B", "line\nfeed"}}, TextMap{{"bad name", "v"}},
+                                   TextMap{{"X-C", "nul\x01"}}}) {
+        const auto outcome = start("http_post", url, headers, "body")->wait();
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.text, "builder error");
+    }
+    EXPECT_FALSE(listener.connection_arrives(200ms));
+}
+
+TEST_F(HttpCommands, ConnectionFailuresNameTheParsedAddress) {
+    const std::string address = "http://127.0.0.1:" + std::to_string(http_test::refused_port());
+    const auto outcome = get(address);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, "error sending request for url (" + address + "/)");
+
+    const auto unresolvable = get("http://no-such-host.invalid/x");
+    EXPECT_EQ(unresolvable.text, "error sending request for url (http://no-such-host.invalid/x)");
+}
+
+TEST_F(HttpCommands, ABodyCutShortIsADecodingError) {
+    const auto outcome = get(s_origin->url("/reset-mid-body"));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, "error decoding response body");
+}
+
+TEST_F(HttpCommands, RedirectsAreFollowedTenTimesAndNoMore) {
+    EXPECT_EQ(success_text(get(s_origin->url("/redirect/10"))), "arrived");
+    const auto eleven = get(s_origin->url("/redirect/11"));
+    EXPECT_FALSE(eleven.ok);
+    EXPECT_EQ(eleven.text, "error following redirect for url (" + s_origin->url("/redirect/1") + ")");
+}
+
+TEST_F(HttpCommands, RedirectsLeaveOnlyForHttpAndHttps) {
+    const std::string from = s_origin->url("/redirect-to?location=ftp://files.example/x");
+    const auto outcome = get(from);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, "error following redirect for url (" + from + ")");
+}
+
+TEST_F(HttpCommands, RedirectsKeepOrDropThePostAsBrowsersDo) {
+    const auto see_other = echoed(post(s_origin->url("/redirect-to?code=303&location=/echo"), "data",
+                                       {{"Content-Type", "text/plain"}, {"X-Keep", "1"}}));
+    EXPECT_EQ(see_other["method"], "GET");
+    EXPECT_EQ(see_other["body"], "");
+    EXPECT_EQ(header_map(see_other).count("Content-Type"), 0u);
+    EXPECT_EQ(header_map(see_other)["X-Keep"], "1");
+
+    const auto temporary = echoed(post(s_origin->url("/redirect-to?code=307&location=/echo"), "data"));
+    EXPECT_EQ(temporary["method"], "POST");
+    EXPECT_EQ(temporary["body"], "data");
+}
+
+TEST_F(HttpCommands, CredentialsAreNotCarriedToAnotherOrigin) {
+    // Same server, other origin: "localhost" instead of "127.0.0.1".
+    const std::string target = "http://localhost:" + std::to_string(s_origin->port()) + "/echo";
+    const auto echo = echoed(get(s_origin->url("/redirect-to?location=" + target),
+                                 {{"Authorization", "Bearer secret"}, {"X-Api-Key", "kept"}}));
+    EXPECT_EQ(header_map(echo).count("Authorization"), 0u);
+    EXPECT_EQ(header_map(echo)["X-Api-Key"], "kept");
+}
+
+TEST_F(HttpCommands, CallsInFlightAnswerInTheOrderTheyFinish) {
+    auto slow = start("http_get", s_origin->url("/delay?ms=700&text=slow"));
+    auto fast = start("http_get", s_origin->url("/delay?ms=0&text=fast"));
+    EXPECT_EQ(success_text(fast->wait()), "fast");
+    EXPECT_FALSE(slow->answered_within(0ms));
+    EXPECT_EQ(success_text(slow->wait()), "slow");
+}
+
+TEST_F(HttpCommands, HttpsChecksTheServerAgainstTheTrustedAuthorities) {
+    EXPECT_EQ(header_map(echoed(get(s_tls->url("/echo"))))["Host"], "127.0.0.1:" + std::to_string(s_tls->port()));
+    // The system's authorities do not know the test CA.
+    varnoth::http::Relay system_trust;
+    const auto outcome = start("http_get", s_tls->url("/echo"), {}, std::nullopt, &system_trust)->wait();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.text, "error sending request for url (" + s_tls->url("/echo") + ")");
+}
+
+TEST_F(HttpCommands, ProxiesComeFromTheEnvironmentUpperCaseFirst) {
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(s_proxy->port());
+    setenv("HTTP_PROXY", proxy.c_str(), 1);
+    setenv("http_proxy", "http://127.0.0.1:1", 1);
+    EXPECT_EQ(success_text(get("http://relay.invalid/x")), "proxied GET http://relay.invalid/x");
+
+    unsetenv("HTTP_PROXY");
+    setenv("http_proxy", proxy.c_str(), 1);
+    EXPECT_EQ(success_text(get("http://relay.invalid/y")), "proxied GET http://relay.invalid/y");
+
+    // NO_PROXY sends the call straight to the origin.
+    setenv("NO_PROXY", "localhost, 127.0.0.1", 1);
+    EXPECT_EQ(echoed(get(s_origin->url("/echo")))["method"], "GET");
+}
+
+TEST_F(HttpCommands, HttpsGoesThroughTheProxyInATunnel) {
+    const std::string proxy = "127.0.0.1:" + std::to_string(s_proxy->port());
+    const auto tunnels = [&] { return success_text(get("http://" + proxy + "/__tunnels")); };
+    const std::string before = tunnels();
+    setenv("https_proxy", proxy.c_str(), 1);
+    EXPECT_EQ(echoed(get(s_tls->url("/echo")))["method"], "GET");
+    unsetenv("https_proxy");
+    EXPECT_EQ(std::stoi(tunnels()), std::stoi(before) + 1);
+}
+
+TEST_F(HttpCommands, ARelayWithHungCallsStopsAndRejectsThem) {
+    std::vector<std::shared_ptr<ReplyRecorder>> hung;
+    {
+        varnoth::http::Relay relay;
+        for (int i = 0; i < 5; ++i) hung.push_back(start("http_get", s_origin->url("/hang"), {}, std::nullopt, &relay));
+        // A healthy call on the same relay is not held up by them.
+        EXPECT_EQ(success_text(start("http_get", s_origin->url("/status?text=fine"), {}, std::nullopt, &relay)->wait()),
+                  "fine");
+        EXPECT_FALSE(hung[0]->answered_within(100ms));
+    }
+    for (auto& recorder : hung) {
+        ASSERT_TRUE(recorder->answered_within(0ms));
+        EXPECT_FALSE(recorder->wait().ok);
+    }
+}
+
+TEST_F(HttpCommands, TheSharedRelayStartsOnFirstUseAndOutlivesHungCallsAtExit) {
+    // This call is still hanging when the process exits: the shared relay must stop
+    // without crashing then.
+    // A listener that is never closed or accepted from: the kernel completes the
+    // connection, the request goes out, and no answer ever comes.
+    static const auto* never_answers = new http_test::Listener;
+    auto commands = varnoth::http_commands();
+    Args args;
+    args.set("url", "http://127.0.0.1:" + std::to_string(never_answers->port()) + "/");
+    args.set("headers", TextMap{});
+    auto recorder = std::make_shared<ReplyRecorder>();
+    commands[0].body(std::move(args), {}, recorder->reply());
+    EXPECT_FALSE(recorder->answered_within(100ms));
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+// The relay's pure parts: address parsing, header checks, proxy choice and body decoding.
+#include <map>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/http/charset.h"
+#include "app/http/header_check.h"
+#include "app/http/proxy_env.h"
+#include "app/http/request.h"
+#include "app/http/url.h"
+
+using namespace varnoth::http;
+
+namespace {
+
+struct UrlCase {
+    const char* name;
+    const char* input;
+    std::optional<UrlProblem> problem; // none: served
+    const char* serialised;            // served, or not_served
+};
+
+class UrlParsing : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlParsing, GivesTheWhatwgFormOrTheRightRejection) {
+    const UrlCase& c = GetParam();
+    const auto url = Url::parse(c.input);
+    if (!c.problem) {
+        ASSERT_TRUE(url.has_value()) << c.input;
+        EXPECT_EQ(url->serialised(), c.serialised);
+    } else {
+        ASSERT_FALSE(url.has_value()) << c.input << " -> " << url->serialised();
+        EXPECT_EQ(url.error().problem, *c.problem);
+        if (*c.problem == UrlProblem::not_served) {
+            EXPECT_EQ(url.error().serialised, c.serialised);
+        }
+    }
+}
+
+constexpr auto not_absolute = UrlProblem::not_absolute;
+constexpr auto not_served = UrlProblem::not_served;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UrlParsing,
+    testing::Values(
+        UrlCase{"EmptyPathGainsSlash", "http://example.com", {}, "http://example.com/"},
+        UrlCase{"SchemeAndHostLowered", "HTTP://Example.COM:8080/A", {}, "http://example.com:8080/A"},
+        UrlCase{"DefaultPortDropped", "https://a.example:443/x?y#z", {}, "https://a.example/x?y#z"},
+        UrlCase{"BlanksAroundAndNewlinesInsideRemoved", "  http://a.example/b\nc\t ", {}, "http://a.example/bc"},
+        UrlCase{"SpaceAndNonAsciiPercentEncoded", "http://a.example/é b?q=é x", {},
+                "http://a.example/%C3%A9%20b?q=%C3%A9%20x"},
+        UrlCase{"InternationalHostToPunycode", "http://Bücher.example/", {}, "http://xn--bcher-kva.example/"},
+        UrlCase{"BackslashesAndMissingSlashes", "http:\\\\a.example\\p", {}, "http://a.example/p"},
+        UrlCase{"DotSegmentsResolved", "http://a.example/x/../y/./z", {}, "http://a.example/y/z"},
+        UrlCase{"Ipv6Host", "http://[::1]:8080", {}, "http://[::1]:8080/"},
+        UrlCase{"NoScheme", "example.com/x", not_absolute, ""},
+        UrlCase{"Relative", "/api/chat", not_absolute, ""},
+        UrlCase{"Empty", "", not_absolute, ""},
+        UrlCase{"NoHost", "http://", not_absolute, ""},
+        UrlCase{"BadPort", "http://a.example:99999/", not_absolute, ""},
+        UrlCase{"SpaceInHost", "http://a b/", not_absolute, ""},
+        UrlCase{"Ftp", "ftp://files.example/x", not_served, "ftp://files.example/x"},
+        UrlCase{"FtpWithoutPath", "FTP://files.example", not_served, "ftp://files.example/"},
+        UrlCase{"Mailto", "mailto:someone@example.com", not_served, "mailto:someone@example.com"},
+        UrlCase{"File", "file:///etc/passwd", not_served, "file:///etc/passwd"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UrlRedirects, RelativeAndAbsoluteLocationsResolveAgainstTheAddress) {
+    const auto base = Url::parse("http://a.example/dir/page?q=1");
+    ASSERT_TRUE(base);
+    const std::map<std::string, std::string> cases = {
+        {"other", "http://a.example/dir/other"},
+        {"/root", "http://a.example/root"},
+        {"?r=2", "http://a.example/dir/page?r=2"},
+        {"//b.example/x", "http://b.example/x"},
+        {"HTTPS://C.example", "https://c.example/"},
+    };
+    for (const auto& [location, expected] : cases) {
+        const auto next = base->resolve(location);
+        ASSERT_TRUE(next) << location;
+        EXPECT_EQ(next->serialised(), expected) << location;
+    }
+    const auto ftp = base->resolve("ftp://files.example/");
+    ASSERT_FALSE(ftp);
+    EXPECT_EQ(ftp.error().problem, not_served);
+}
+
+TEST(HeaderChecks, NamesAreTokensAndValuesHoldNoControlButTab) {
+    for (const char* name : {"Accept", "x-api-key", "X_Y", "!#$%&'*+-.^_`|~09az"}) EXPECT_TRUE(is_field_name(name)) << name;
+    for (const char* name : {"", "Bad Name", "a:b", "é", "a\nb", "(x)", "a/b"}) EXPECT_FALSE(is_field_name(name)) << name;
+    for (const char* value : {"", "plain", "tab\there", "caf\xC3\xA9", "\x80\xFF", " padded "})
+        EXPECT_TRUE(is_field_value(value)) << value;
+    for (const char* value : {"line\nfeed", "carriage\rreturn", "nul\x01", "del\x7F", "\x1F"})
+        EXPECT_FALSE(is_field_value(value)) << value;
+}
+
+TEST(BuildRequest, TheAddressIsCheckedFirstThenEachPairInMapOrder) {
+    const auto build = [](const char* url, std::map<std::string, std::string> headers) {
+        auto r = build_request(Method::get, url, headers, "", {});
+        return r ? std::string("ok") : r.error();
+    };
+    EXPECT_EQ(build("http://a.example", {{"A", "1"}}), "ok");
+    EXPECT_EQ(build("http://a.example", {{"A", "1\n"}}), "builder error");
+    EXPECT_EQ(build("http://a.example", {{"bad name", "1"}}), "builder error");
+    EXPECT_EQ(build("ftp://a.example", {{"A", "1\n"}}), "builder error for url (ftp://a.example/)");
+    EXPECT_EQ(build("nowhere", {{"A", "1\n"}}), "builder error");
+}
+
+struct ProxyCase {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    const char* url;
+    const char* proxy;
+};
+
+class ProxyChoice : public testing::TestWithParam<ProxyCase> {};
+
+TEST_P(ProxyChoice, FollowsTheVariablesInOrder) {
+    const auto url = Url::parse(GetParam().url);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(proxy_for(ProxyEnvironment{GetParam().variables}, *url), GetParam().proxy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProxyChoice,
+    testing::Values(
+        ProxyCase{"None", {}, "http://a.example/", ""},
+        ProxyCase{"UpperHttp", {{"HTTP_PROXY", "http://p:1"}}, "http://a.example/", "http://p:1/"},
+        ProxyCase{"UpperBeforeLower", {{"HTTP_PROXY", "http://up:1"}, {"http_proxy", "http://low:1"}},
+                  "http://a.example/", "http://up:1/"},
+        ProxyCase{"LowerAlone", {{"http_proxy", "low:3128"}}, "http://a.example/", "http://low:3128/"},
+        ProxyCase{"UnusableUpperFallsToLower", {{"HTTP_PROXY", ""}, {"http_proxy", "http://low:1"}},
+                  "http://a.example/", "http://low:1/"},
+        ProxyCase{"HttpProxyNotForHttps", {{"HTTP_PROXY", "http://p:1"}}, "https://a.example/", ""},
+        ProxyCase{"HttpsProxy", {{"HTTPS_PROXY", "http://s:1"}, {"HTTP_PROXY", "http://p:1"}},
+                  "https://a.example/", "http://s:1/"},
+        ProxyCase{"AllProxyAfterSchemeProxy", {{"ALL_PROXY", "socks5h://all:1"}}, "https://a.example/",
+                  "socks5h://all:1/"},
+        ProxyCase{"SchemeProxyBeforeAllProxy", {{"ALL_PROXY", "http://all:1"}, {"http_proxy", "http://p:1"}},
+                  "http://a.example/", "http://p:1/"},
+        ProxyCase{"UnknownProxySchemeIgnored", {{"HTTP_PROXY", "gopher://p:1"}}, "http://a.example/", ""},
+        ProxyCase{"NoProxyDomain", {{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", "example"}},
+                  "http://a.example/", ""},
+        ProxyCase{"UpperNoProxyHidesLower",
+                  {{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", "other"}, {"no_proxy", "a.example"}},
+                  "http://a.example/", "http://p:1/"},
+        ProxyCase{"LowerNoProxy", {{"HTTP_PROXY", "http://p:1"}, {"no_proxy", "a.example"}}, "http://a.example/",
+                  ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NoProxyList, MatchesDomainsSubdomainsAddressesAndNetworks) {
+    struct Case {
+        const char* list;
+        const char* host;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*", "anything.example", true},
+        {"example.com", "example.com", true},
+        {"example.com", "api.example.com", true},
+        {".example.com", "example.com", true},
+        {"*.example.com", "api.example.com", true},
+        {"example.com", "badexample.com", false},
+        {"EXAMPLE.com", "example.com", true},
+        {" a.example , b.example ", "b.example", true},
+        {"127.0.0.1", "127.0.0.1", true},
+        {"10.0.0.0/8", "10.2.3.4", true},
+        {"10.0.0.0/8", "11.2.3.4", false},
+        {"::1", "[::1]", true},
+        {"fe80::/10", "[fe80::1]", true},
+        {"127.0.0.1", "localhost", false},
+        {"", "a.example", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(no_proxy_matches(c.list, c.host), c.matches) << c.list << " / " << c.host;
+}
+
+TEST(ContentType, CharsetParameterOfAMediaType) {
+    const std::map<std::string, std::optional<std::string>> cases = {
+        {"text/plain; charset=iso-8859-1", "iso-8859-1"},
+        {"text/plain;CHARSET=\"latin1\"", "latin1"},
+        {"application/json", std::nullopt},
+        {"text/html; a=b; charset=utf-16le; charset=koi8-r", "utf-16le"},
+        {"not a media type; charset=koi8-r", std::nullopt},
+        {"text/plain; charset", std::nullopt},
+        {"text/plain; charset=\"unterminated", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [value, charset] : cases) EXPECT_EQ(charset_parameter(value), charset) << value;
+}
+
+TEST(EncodingLabels, AreLookedUpAsTheEncodingStandardNamesThem) {
+    const std::map<std::string, std::string> cases = {
+        {"latin1", "windows-1252"},   {"ISO-8859-1", "windows-1252"}, {"us-ascii", "windows-1252"},
+        {" utf8 ", "UTF-8"},          {"utf-16", "UTF-16LE"},          {"sjis", "Shift_JIS"},
+        {"gb2312", "GBK"},            {"iso-2022-kr", "replacement"}, {"no-such-label", "UTF-8"},
+        {"latin-1", "UTF-8"},         {"koi8-u", "KOI8-U"},            {"iso-8859-16", "ISO-8859-16"},
+    };
+    for (const auto& [label, name] : cases) EXPECT_EQ(encoding_for_label(label).name, name) << label;
+}
+
+TEST(BodyDecoding, MalformedBytesBecomeReplacementCharactersAndBomsStay) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> content_type;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Latin1E9", "\xE9", "text/plain; charset=iso-8859-1", "\xC3\xA9"},
+        {"E9WithoutCharsetIsMalformedUtf8", "\xE9", std::nullopt, "\xEF\xBF\xBD"},
+        {"Windows1252Euro", "\x80", "text/plain; charset=latin1", "\xE2\x82\xAC"},
+        {"Utf8BomKept", "\xEF\xBB\xBFhi", "text/plain", "\xEF\xBB\xBFhi"},
+        {"Utf16BomKeptAsCharacter", std::string("\xFF\xFEh\0", 4), "text/plain; charset=utf-16le",
+         "\xEF\xBB\xBFh"},
+        {"Utf8BomDoesNotOverrideLatin1", "\xEF\xBB\xBF", "text/plain; charset=latin1", "\xC3\xAF\xC2\xBB\xC2\xBF"},
+        {"EachMalformedSequenceOnce", "a\xF0\x9F\x98" "b\xFF", std::nullopt, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        {"OddUtf16ByteMalformed", std::string("h\0i", 3), "text/plain; charset=utf-16le", "h\xEF\xBF\xBD"},
+        {"ShiftJis", "\x82\xA0", "text/plain; charset=shift_jis", "\xE3\x81\x82"},
+        {"TruncatedSequenceIsReplacementNotSub", "\xE9", "text/plain; charset=euc-jp", "\xEF\xBF\xBD"},
+        {"Iso8859_16", "\xAA\xFE", "text/plain; charset=iso-8859-16", "\xC8\x98\xC8\x9B"},
+        {"UserDefined", "a\x80", "text/plain; charset=x-user-defined", "a\xEF\x9E\x80"},
+        {"Replacement", "anything", "text/plain; charset=iso-2022-kr", "\xEF\xBF\xBD"},
+        {"ReplacementEmpty", "", "text/plain; charset=iso-2022-kr", ""},
+        {"UnknownLabelIsUtf8", "\xC3\xA9", "text/plain; charset=bogus", "\xC3\xA9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decode_body(c.bytes, c.content_type), c.text) << c.name;
+}
+
+TEST(BodyDecoding, LargeBodiesDecodeAcrossBlockBoundaries) {
+    std::string bytes(300 * 1024, 'a');
+    bytes += "\xE9";
+    bytes += std::string(300 * 1024, 'b');
+    const std::string text = decode_body(bytes, "text/plain; charset=latin1");
+    EXPECT_EQ(text.size(), bytes.size() + 1);
+    EXPECT_EQ(text.substr(300 * 1024, 2), "\xC3\xA9");
+    const std::string malformed = decode_body(bytes, std::nullopt);
+    EXPECT_EQ(malformed.substr(300 * 1024, 3), "\xEF\xBF\xBD");
+    EXPECT_EQ(malformed.size(), bytes.size() + 2);
+}
+
+} // namespace
