@@ -4,10 +4,10 @@
 //
 // Round trips are counted by a relay between the operation and the X server that parses
 // both byte streams; the timings are taken without the relay.
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "desktop_windows.h"
+#include "osctl/imp.h"
+#include "osctl/osctl.h"
+#include "osctl/x11/display_name.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,14 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
-
-#include "desktop_windows.h"
-#include "osctl/imp.h"
-#include "osctl/osctl.h"
-#include "osctl/x11/display_name.h"
 
 namespace {
 
@@ -41,7 +40,8 @@ public:
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strncpy(addr.sun_path, m_path.c_str(), sizeof addr.sun_path - 1);
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 4) != 0)
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_listen, 4) != 0)
             std::abort();
         m_thread = std::thread([this] { run(); });
     }
@@ -174,7 +174,8 @@ struct Timing {
 };
 
 Timing time_it(const std::function<void()>& operation, int runs) {
-    for (int i = 0; i < 3; ++i) operation();
+    for (int i = 0; i < 3; ++i)
+        operation();
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         auto start = Clock::now();
@@ -199,7 +200,8 @@ CountingRelay::Counts counted(CountingRelay& relay, const std::function<void()>&
 
 void report(const char* name, int windows, const Timing& t, const CountingRelay::Counts& c,
             double setup_ms) {
-    const double per_round_trip = c.replies ? (t.median_ms - setup_ms) / static_cast<double>(c.replies) : 0;
+    const double per_round_trip =
+        c.replies ? (t.median_ms - setup_ms) / static_cast<double>(c.replies) : 0;
     std::printf("%-16s %4d windows  median %7.3f ms  p90 %7.3f ms  min %7.3f ms  "
                 "round trips %5ld (+1 setup; %ld requests, %ld errors)  %.4f ms/round trip\n",
                 name, windows, t.median_ms, t.p90_ms, t.min_ms, c.replies, c.requests, c.errors,
@@ -226,7 +228,8 @@ int main() {
     for (int target : {10, 100}) {
         while (static_cast<int>(opened.size()) < target) {
             const auto n = std::to_string(opened.size());
-            opened.push_back(windows.open({"app" + n + '\0' + "App" + n + '\0', "Window " + n, std::nullopt}));
+            opened.push_back(
+                windows.open({"app" + n + '\0' + "App" + n + '\0', "Window " + n, std::nullopt}));
         }
         auto list = [] {
             auto r = osctl::list_windows();
@@ -236,8 +239,10 @@ int main() {
             auto r = osctl::front_window();
             if (!r) std::fprintf(stderr, "front_window: %s\n", r.error().c_str());
         };
-        report("os_list_windows", target, time_it(list, runs), counted(relay, list), setup.median_ms);
-        report("os_front_window", target, time_it(front, runs), counted(relay, front), setup.median_ms);
+        report("os_list_windows", target, time_it(list, runs), counted(relay, list),
+               setup.median_ms);
+        report("os_front_window", target, time_it(front, runs), counted(relay, front),
+               setup.median_ms);
     }
     return 0;
 }

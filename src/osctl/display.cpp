@@ -1,11 +1,11 @@
 // The display connection of one operation: the Wayland refusal, atoms, property reads and
 // the closing round trip.
-#include <cstdlib>
-#include <cstring>
-
 #include "common/unicode.h"
 #include "osctl/imp.h"
 #include "osctl/texts.h"
+
+#include <cstdlib>
+#include <cstring>
 
 namespace osctl::imp {
 namespace {
@@ -41,7 +41,8 @@ std::expected<Atom, std::string> atom(Display& display, std::string_view name) {
     return display.intern_atom(name, x11::OnlyIfExists::no);
 }
 
-std::optional<PropertyValue> prop(Display& display, Window window, std::string_view name, Atom type) {
+std::optional<PropertyValue> prop(Display& display, Window window, std::string_view name,
+                                  Atom type) {
     auto property = atom(display, name);
     if (!property) return std::nullopt;
     auto reply = display.get_property({.window = window,
@@ -55,6 +56,8 @@ std::optional<PropertyValue> prop(Display& display, Window window, std::string_v
     return PropertyValue{std::move(reply->value), reply->format, reply->type};
 }
 
-std::expected<void, std::string> sync(Display& display) { return display.sync(); }
+std::expected<void, std::string> sync(Display& display) {
+    return display.sync();
+}
 
 } // namespace osctl::imp

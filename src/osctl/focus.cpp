@@ -10,7 +10,8 @@ namespace imp {
 std::expected<void, std::string> focus_window(std::string_view app,
                                               std::optional<std::string_view> title) {
     // Before any connection, so that it wins over the Wayland refusal.
-    if (common::trim_white_space(app).empty()) return std::unexpected(std::string(text::no_application));
+    if (common::trim_white_space(app).empty())
+        return std::unexpected(std::string(text::no_application));
     auto display = open();
     if (!display) return std::unexpected(std::move(display.error()));
     auto window = find(*display, app, title);
@@ -19,7 +20,8 @@ std::expected<void, std::string> focus_window(std::string_view app,
     if (!active_window) return std::unexpected(std::move(active_window.error()));
 
     // Source indication 2 (a pager), timestamp 0, no requestor window.
-    const x11::ClientMessage message{.window = *window, .type = *active_window, .data = {2, 0, 0, 0, 0}};
+    const x11::ClientMessage message{
+        .window = *window, .type = *active_window, .data = {2, 0, 0, 0, 0}};
     auto sent = display->send(x11::encode_send_client_message(
         display->root(), false, x11::substructure_notify_and_redirect, message));
     if (!sent) return sent;

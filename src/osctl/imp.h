@@ -5,6 +5,8 @@
 // Atoms are interned again at each use and every read is a round trip of its own: nothing
 // is cached, so each operation sees the desktop as it is at that moment.
 
+#include "osctl/x11/connection.h"
+
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -12,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "osctl/x11/connection.h"
 
 namespace osctl::imp {
 

@@ -39,8 +39,8 @@ struct FrontInfo {
 
 // Asks the window manager to activate the first window of the application `app` (class
 // name, ASCII case ignored), preferring one whose title contains `title`.
-[[nodiscard]] std::expected<void, std::string> os_focus_window(std::string_view app,
-                                                               std::optional<std::string_view> title);
+[[nodiscard]] std::expected<void, std::string>
+os_focus_window(std::string_view app, std::optional<std::string_view> title);
 
 // Moves and resizes the first window of `app` to the preset fraction of the work area:
 // "left", "right", "top", "bottom", "full" or "center".

@@ -1,12 +1,12 @@
 // Placement: leave the maximised state, then configure the client window to a preset
 // fraction of the work area.
-#include <cmath>
-#include <limits>
-
 #include "common/unicode.h"
 #include "osctl/imp.h"
 #include "osctl/osctl.h"
 #include "osctl/texts.h"
+
+#include <cmath>
+#include <limits>
 
 namespace osctl {
 namespace imp {
@@ -18,14 +18,16 @@ struct Preset {
 };
 
 constexpr Preset presets[] = {
-    {"left", {0, 0, 0.5, 1}},   {"right", {0.5, 0, 0.5, 1}},  {"top", {0, 0, 1, 0.5}},
-    {"bottom", {0, 0.5, 1, 0.5}}, {"full", {0, 0, 1, 1}}, {"center", {0.15, 0.1, 0.7, 0.8}},
+    {"left", {0, 0, 0.5, 1}},     {"right", {0.5, 0, 0.5, 1}}, {"top", {0, 0, 1, 0.5}},
+    {"bottom", {0, 0.5, 1, 0.5}}, {"full", {0, 0, 1, 1}},      {"center", {0.15, 0.1, 0.7, 0.8}},
 };
 
 template <class Int> Int saturate(double v) {
     if (std::isnan(v)) return 0;
-    if (v <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
-    if (v >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<Int>::min()))
+        return std::numeric_limits<Int>::min();
+    if (v >= static_cast<double>(std::numeric_limits<Int>::max()))
+        return std::numeric_limits<Int>::max();
     return static_cast<Int>(v);
 }
 
@@ -49,7 +51,9 @@ void leave_maximised_state(Display& display, Window window) {
     if (!state || !horizontal || !vertical) return;
     constexpr std::uint32_t remove = 0, normal_application = 1;
     const x11::ClientMessage message{
-        .window = window, .type = *state, .data = {remove, *horizontal, *vertical, normal_application, 0}};
+        .window = window,
+        .type = *state,
+        .data = {remove, *horizontal, *vertical, normal_application, 0}};
     (void)display.send(x11::encode_send_client_message(
         display.root(), false, x11::substructure_notify_and_redirect, message));
 }
@@ -74,7 +78,8 @@ x11::Geometry placement_geometry(const Fractions& f, const WorkArea& area) {
 
 std::expected<void, std::string> place_window(std::string_view app, std::string_view preset) {
     // Both checks come before any connection.
-    if (common::trim_white_space(app).empty()) return std::unexpected(std::string(text::no_application));
+    if (common::trim_white_space(app).empty())
+        return std::unexpected(std::string(text::no_application));
     auto fractions = imp::preset_fractions(preset);
     if (!fractions) return std::unexpected(std::move(fractions.error()));
     auto display = imp::open();
@@ -85,7 +90,8 @@ std::expected<void, std::string> place_window(std::string_view app, std::string_
     imp::leave_maximised_state(*display, *window);
     // The client window itself, not the frame: the window manager adds its decorations.
     const auto geometry = imp::placement_geometry(*fractions, area);
-    if (auto sent = display->send(x11::encode_configure_window(*window, geometry)); !sent) return sent;
+    if (auto sent = display->send(x11::encode_configure_window(*window, geometry)); !sent)
+        return sent;
     return imp::sync(*display);
 }
 

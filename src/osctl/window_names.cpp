@@ -1,17 +1,16 @@
 // Client lists, application names and titles of windows, and the program's own windows.
-#include <unicode/utf8.h>
-
-#include <array>
-
 #include "common/unicode.h"
 #include "osctl/imp.h"
 #include "osctl/texts.h"
 
+#include <array>
+#include <unicode/utf8.h>
+
 namespace osctl::imp {
 namespace {
 
-constexpr std::array<std::string_view, 3> own_window_names = {"net.devazidud.desktop",
-                                                              "brelun-app", "varnoth"};
+constexpr std::array<std::string_view, 3> own_window_names = {"net.devazidud.desktop", "brelun-app",
+                                                              "varnoth"};
 
 std::string_view as_text(const x11::Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -33,7 +32,8 @@ std::string decode_utf8_lossy(std::string_view bytes) {
         if (c < 0)
             out += replacement;
         else
-            out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            out.append(
+                bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
     return out;
 }
@@ -51,7 +51,8 @@ std::string class_name_of(std::string_view wm_class) {
 }
 
 std::expected<std::vector<Window>, std::string> client_list(Display& display, ListOrder order) {
-    const auto name = order == ListOrder::stacking ? "_NET_CLIENT_LIST_STACKING" : "_NET_CLIENT_LIST";
+    const auto name =
+        order == ListOrder::stacking ? "_NET_CLIENT_LIST_STACKING" : "_NET_CLIENT_LIST";
     auto value = prop(display, display.root(), name, x11::atom_window);
     if (!value) return std::unexpected(std::string(text::not_ewmh));
     if (value->format != 32) return std::vector<Window>{};

@@ -1,15 +1,14 @@
 // Window control on a real desktop: Xvfb with openbox, which keeps the client lists, the
 // active window and the work area. The tests open windows of their own and check what the
 // operations and the page commands report and what the window manager did.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-
 #include "app/commands/window_control.h"
 #include "desktop_windows.h"
 #include "fake_x_server.h"
 #include "osctl/imp.h"
 #include "osctl/osctl.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -38,7 +37,8 @@ shell::Outcome call(std::string_view name, varnoth::Args args = {}) {
     shell::Outcome outcome;
     for (auto& c : varnoth::window_control_commands())
         if (c.name == name)
-            c.body(std::move(args), {}, shell::Reply::to([&](shell::Outcome o) { outcome = std::move(o); }));
+            c.body(std::move(args), {},
+                   shell::Reply::to([&](shell::Outcome o) { outcome = std::move(o); }));
     return outcome;
 }
 
@@ -130,8 +130,10 @@ TEST_F(Desktop, PlacementFollowsThePresetAndTheWorkArea) {
     desktop::Rect got;
     EXPECT_TRUE(DesktopWindows::wait_until([&] {
         got = frame_origin_and_client_size(windows, w);
-        return got.x == want.x && got.y == want.y && got.width == want.width && got.height == want.height;
-    })) << got.x << "," << got.y << " " << got.width << "x" << got.height;
+        return got.x == want.x && got.y == want.y && got.width == want.width &&
+               got.height == want.height;
+    })) << got.x
+        << "," << got.y << " " << got.width << "x" << got.height;
 }
 
 TEST_F(Desktop, PlacementFirstLeavesTheMaximisedState) {
@@ -152,7 +154,8 @@ TEST_F(Desktop, PlacementFirstLeavesTheMaximisedState) {
     EXPECT_TRUE(DesktopWindows::wait_until([&] {
         got = frame_origin_and_client_size(windows, w);
         return got.width == std::lround(0.7 * area[2]) && got.height == std::lround(0.8 * area[3]);
-    })) << got.width << "x" << got.height;
+    })) << got.width
+        << "x" << got.height;
 }
 
 TEST_F(Desktop, AWaylandSessionIsRefusedEvenWithADisplay) {

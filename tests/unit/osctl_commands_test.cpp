@@ -1,10 +1,9 @@
 // The four window-control commands: their table rows, the exact JSON of the records and
 // what each body answers, against a fake X server.
 #include "app/commands/window_control.h"
+#include "fake_x_server.h"
 
 #include <gtest/gtest.h>
-
-#include "fake_x_server.h"
 
 namespace varnoth {
 namespace {
@@ -22,16 +21,16 @@ const Command& command(std::string_view name) {
 // Runs a body with the given arguments and returns what it answered.
 shell::Outcome call(std::string_view name, Args args = {}) {
     std::optional<shell::Outcome> outcome;
-    command(name).body(std::move(args), CommandContext{}, shell::Reply::to([&](shell::Outcome o) {
-                           outcome = std::move(o);
-                       }));
+    command(name).body(std::move(args), CommandContext{},
+                       shell::Reply::to([&](shell::Outcome o) { outcome = std::move(o); }));
     EXPECT_TRUE(outcome.has_value()) << name << " did not answer before returning";
     return outcome.value_or(shell::Outcome{});
 }
 
 Args args(std::initializer_list<std::pair<std::string_view, ArgValue>> values) {
     Args out;
-    for (auto& [key, value] : values) out.set(key, value);
+    for (auto& [key, value] : values)
+        out.set(key, value);
     return out;
 }
 
@@ -66,7 +65,8 @@ TEST(WindowControlJson, CompactInFieldOrderWithOnlyTheRequiredEscapes) {
               R"([{"app":"XTerm","title":"a"},{"app":"Zed","title":"b"}])");
     EXPECT_EQ(front_info_json({"Zed", "t", "", true}),
               R"({"app":"Zed","title":"t","url":"","restored":true})");
-    EXPECT_EQ(front_info_json({"", "", "", false}), R"({"app":"","title":"","url":"","restored":false})");
+    EXPECT_EQ(front_info_json({"", "", "", false}),
+              R"({"app":"","title":"","url":"","restored":false})");
 
     struct Case {
         std::string title, json;
@@ -78,7 +78,8 @@ TEST(WindowControlJson, CompactInFieldOrderWithOnlyTheRequiredEscapes) {
         {"\x7f/été \U0001F600\u2028", "\x7f/été \U0001F600\u2028"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(window_infos_json({{"A", c.title}}), R"([{"app":"A","title":")" + c.json + R"("}])")
+        EXPECT_EQ(window_infos_json({{"A", c.title}}),
+                  R"([{"app":"A","title":")" + c.json + R"("}])")
             << c.json;
 }
 
@@ -148,7 +149,8 @@ TEST_F(WindowControlBodies, UnderWaylandAllAnswerWaylandUnlessTheirArgumentsFail
     } cases[] = {
         {"os_list_windows", {}, "wayland"},
         {"os_front_window", {}, "wayland"},
-        {"os_focus_window", args({{"app", "term"s}, {"title", std::optional<std::string>{}}}), "wayland"},
+        {"os_focus_window", args({{"app", "term"s}, {"title", std::optional<std::string>{}}}),
+         "wayland"},
         {"os_place_window", args({{"app", "term"s}, {"preset", "full"s}}), "wayland"},
         {"os_focus_window", args({{"app", "  "s}, {"title", std::optional<std::string>{"x"}}}),
          "application non précisée"},

@@ -1,15 +1,12 @@
 // $DISPLAY values and the places they send the client to.
+#include "fake_x_server.h"
 #include "osctl/x11/display_name.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
-
-#include "fake_x_server.h"
 
 namespace osctl::x11 {
 namespace {
@@ -40,8 +37,8 @@ TEST(DisplayName, ParsesTheUsualForms) {
 }
 
 TEST(DisplayName, MalformedValuesAreNamedInTheText) {
-    for (const char* value : {"", "0", ":", ":x", ":0.", ":0.x", ":1a", "host", "host::0",
-                              ":99999999999999999999"}) {
+    for (const char* value :
+         {"", "0", ":", ":x", ":0.", ":0.x", ":1a", "host", "host::0", ":99999999999999999999"}) {
         auto name = parse_display_name(value);
         ASSERT_FALSE(name.has_value()) << value;
         EXPECT_EQ(name.error(), std::string("Failed to parse value '") + value + "'");
@@ -56,7 +53,8 @@ TEST(DisplayName, EnvironmentUnsetOrNotUnicode) {
     }
     {
         fake_x::ScopedEnv display("DISPLAY", std::string(":0\xFF"));
-        EXPECT_EQ(display_name_from_environment().error(), "The value of $DISPLAY is not valid unicode");
+        EXPECT_EQ(display_name_from_environment().error(),
+                  "The value of $DISPLAY is not valid unicode");
     }
 }
 

@@ -2,13 +2,12 @@
 // listing and front-window rules, the requests of activation and placement field by
 // field, and faults a real server rarely shows. Every test also checks that no
 // connection is left open.
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "fake_x_server.h"
 #include "osctl/imp.h"
 #include "osctl/osctl.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 namespace osctl {
 namespace {
@@ -33,7 +32,8 @@ protected:
     fake_x::Window window(const std::string& wm_class, const std::string& title) {
         auto w = server.add_window();
         server.set_text_property(w, "WM_CLASS", fake_x::atom_string, wm_class);
-        if (!title.empty()) server.set_text_property(w, "_NET_WM_NAME", server.atom("UTF8_STRING"), title);
+        if (!title.empty())
+            server.set_text_property(w, "_NET_WM_NAME", server.atom("UTF8_STRING"), title);
         return w;
     }
     void clients(const std::vector<fake_x::Window>& list) {
@@ -67,18 +67,27 @@ TEST_F(FakeServerTest, ConnectionFailuresCarryTheirExactTexts) {
         Answer setup;
         std::string text;
     } cases[] = {
-        {"refused setup", {fake_x::refused_setup("Authorization required, but no authorization protocol specified\n"), true},
-         "X11 : X11 setup failed: 'Authorization required, but no authorization protocol specified\n'"},
-        {"refused, reason not UTF-8", {fake_x::refused_setup("Nein \xFC"), true},
+        {"refused setup",
+         {fake_x::refused_setup(
+              "Authorization required, but no authorization protocol specified\n"),
+          true},
+         "X11 : X11 setup failed: 'Authorization required, but no authorization protocol "
+         "specified\n'"},
+        {"refused, reason not UTF-8",
+         {fake_x::refused_setup("Nein \xFC"), true},
          "X11 : X11 setup failed: [78, 101, 105, 110, 32, 252] [message is not utf8]"},
-        {"authentication refused", {fake_x::authentication_required("cookie rejected"), true},
+        {"authentication refused",
+         {fake_x::authentication_required("cookie rejected"), true},
          "X11 : X11 authentication failed: 'cookie rejected'"},
-        {"setup reply cut in its header", {Bytes(good.begin(), good.begin() + 5), true},
+        {"setup reply cut in its header",
+         {Bytes(good.begin(), good.begin() + 5), true},
          "X11 : Not enough data received to complete the handshake. Expected 8, received 5"},
-        {"setup reply cut in its body", {Bytes(good.begin(), good.begin() + 20), true},
+        {"setup reply cut in its body",
+         {Bytes(good.begin(), good.begin() + 20), true},
          "X11 : Not enough data received to complete the handshake. Expected " +
              std::to_string(good.size()) + ", received 20"},
-        {"zero resource-id mask", {fake_x::accepted_setup({fake_x::ScreenSpec{}}, 0), false},
+        {"zero resource-id mask",
+         {fake_x::accepted_setup({fake_x::ScreenSpec{}}, 0), false},
          "X11 : XID mask was zero"},
     };
     for (const auto& c : cases) {
@@ -119,14 +128,10 @@ TEST_F(FakeServerTest, WaylandIsRefusedBeforeAnyConnection) {
         std::optional<std::string> session, wayland_display;
         bool refused;
     } cases[] = {
-        {"wayland"s, std::nullopt, true},
-        {"Wayland"s, std::nullopt, true},
-        {"WAYLAND"s, std::nullopt, true},
-        {std::nullopt, ""s, true},
-        {"x11"s, "wayland-0"s, true},
-        {"wayland "s, std::nullopt, false},
-        {"x11"s, std::nullopt, false},
-        {"wayland\xFF"s, std::nullopt, false},
+        {"wayland"s, std::nullopt, true}, {"Wayland"s, std::nullopt, true},
+        {"WAYLAND"s, std::nullopt, true}, {std::nullopt, ""s, true},
+        {"x11"s, "wayland-0"s, true},     {"wayland "s, std::nullopt, false},
+        {"x11"s, std::nullopt, false},    {"wayland\xFF"s, std::nullopt, false},
         {std::nullopt, "\xFF"s, false}, // not Unicode: counts as unset
     };
     int connections = 0;
@@ -138,7 +143,8 @@ TEST_F(FakeServerTest, WaylandIsRefusedBeforeAnyConnection) {
         auto focused = os_focus_window("xterm", std::nullopt);
         auto placed = place_window("xterm", "full");
         if (c.refused) {
-            for (const auto* error : {&listed.error(), &front.error(), &focused.error(), &placed.error()})
+            for (const auto* error :
+                 {&listed.error(), &front.error(), &focused.error(), &placed.error()})
                 EXPECT_EQ(*error, "wayland") << c.session.value_or("-");
         } else {
             connections += 4;
@@ -207,7 +213,8 @@ TEST_F(FakeServerTest, ClientListShapes) {
         EXPECT_TRUE(got->empty());
     }
     {
-        server.set_property(server.root(), "_NET_CLIENT_LIST", fake_x::atom_window, 16, {1, 0, 0, 0});
+        server.set_property(server.root(), "_NET_CLIENT_LIST", fake_x::atom_window, 16,
+                            {1, 0, 0, 0});
         auto got = list_windows();
         ASSERT_TRUE(got.has_value());
         EXPECT_TRUE(got->empty());
@@ -236,7 +243,8 @@ TEST_F(FakeServerTest, AClientListReadThatFailsIsNotEwmh) {
     const auto client_atom = server.atom("_NET_CLIENT_LIST");
     const auto stacking_atom = server.atom("_NET_CLIENT_LIST_STACKING");
     auto is_list = [&](const Request& r) {
-        return r.opcode == op_get_property && (r.u32(4) == client_atom || r.u32(4) == stacking_atom);
+        return r.opcode == op_get_property &&
+               (r.u32(4) == client_atom || r.u32(4) == stacking_atom);
     };
     struct Case {
         const char* name;
@@ -257,7 +265,8 @@ TEST_F(FakeServerTest, AClientListReadThatFailsIsNotEwmh) {
         {"reply shorter than its value",
          [&](const Request& r) -> std::optional<Answer> {
              if (is_list(r))
-                 return Answer{fake_x::property_reply(r.sequence, 32, fake_x::atom_window, 50, Bytes(8))};
+                 return Answer{
+                     fake_x::property_reply(r.sequence, 32, fake_x::atom_window, 50, Bytes(8))};
              return std::nullopt;
          }},
         {"server hangs up",
@@ -279,7 +288,8 @@ TEST_F(FakeServerTest, AClientListReadThatFailsIsNotEwmh) {
 
 TEST_F(FakeServerTest, AClientListOf1500WindowsYieldsItsFirst1024) {
     std::vector<fake_x::Window> list;
-    for (int i = 0; i < 1500; ++i) list.push_back(window("w\0W\0"s, "window " + std::to_string(i)));
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(window("w\0W\0"s, "window " + std::to_string(i)));
     clients(list);
     auto got = list_windows();
     ASSERT_TRUE(got.has_value());
@@ -298,14 +308,16 @@ TEST_F(FakeServerTest, ValuesLongerThan4096BytesAreCutBeforeDecoding) {
     title += std::string(5000 - title.size(), 'u');
     server.set_override([&](const Request& r) -> std::optional<Answer> {
         if (r.opcode == op_get_property && r.u32(4) == net_wm_name)
-            return Answer{fake_x::property_reply(r.sequence, 8, utf8, 5000, fake_x::bytes_of(title))};
+            return Answer{
+                fake_x::property_reply(r.sequence, 8, utf8, 5000, fake_x::bytes_of(title))};
         return std::nullopt;
     });
     auto got = list_windows();
     ASSERT_TRUE(got.has_value());
     ASSERT_EQ(got->size(), 1u);
     EXPECT_EQ(got->at(0).title, std::string(4095, 't') + "\uFFFD");
-    for (const auto& r : requests(op_get_property)) EXPECT_EQ(r.u32(16), 1024u); // long-length
+    for (const auto& r : requests(op_get_property))
+        EXPECT_EQ(r.u32(16), 1024u); // long-length
 }
 
 TEST_F(FakeServerTest, FrontWindowIsTheActiveOneUnlessUnsetOrOwn) {
@@ -367,12 +379,9 @@ TEST_F(FakeServerTest, ActivationPicksByClassThenTitleAndSendsOneClientMessage) 
         std::optional<std::string> title;
         fake_x::Window want;
     } cases[] = {
-        {"TERM", std::nullopt, first},
-        {"term", "RAPPORT D'ÉTÉ", second},
-        {"Term", "  été ", second},
-        {"term", "no such title", first},
-        {"term", "   ", first},
-        {"term", "", first},
+        {"TERM", std::nullopt, first}, {"term", "RAPPORT D'ÉTÉ", second},
+        {"Term", "  été ", second},    {"term", "no such title", first},
+        {"term", "   ", first},        {"term", "", first},
         {"editor", "ÉTÉ", other},
     };
     for (const auto& c : cases) {
@@ -387,12 +396,13 @@ TEST_F(FakeServerTest, ActivationPicksByClassThenTitleAndSendsOneClientMessage) 
         EXPECT_EQ(event.data, 0); // propagate false
         EXPECT_EQ(event.u32(0), server.root());
         EXPECT_EQ(event.u32(4), 0x180000u);
-        EXPECT_EQ(event.body[8], 33);  // ClientMessage
-        EXPECT_EQ(event.body[9], 32);  // format
-        EXPECT_EQ(event.u16(10), 0);   // sequence
+        EXPECT_EQ(event.body[8], 33); // ClientMessage
+        EXPECT_EQ(event.body[9], 32); // format
+        EXPECT_EQ(event.u16(10), 0);  // sequence
         EXPECT_EQ(event.u32(12), c.want) << c.app;
         EXPECT_EQ(event.u32(16), active_atom);
-        for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(event.u32(20 + 4 * i), i == 0 ? 2u : 0u);
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(event.u32(20 + 4 * i), i == 0 ? 2u : 0u);
     }
     EXPECT_EQ(server.request_count(op_send_event), std::size(cases));
     EXPECT_EQ(server.request_count(op_configure_window), 0u);
@@ -426,14 +436,17 @@ TEST_F(FakeServerTest, RequestFailuresAndTheirOutcomes) {
     });
     auto focused = os_focus_window("term", std::nullopt);
     ASSERT_FALSE(focused.has_value());
-    EXPECT_TRUE(focused.error().starts_with("X11 error Alloc (error code 11, sequence ")) << focused.error();
-    EXPECT_TRUE(focused.error().ends_with("major opcode 16, minor opcode 0, extension none, request InternAtom)"));
+    EXPECT_TRUE(focused.error().starts_with("X11 error Alloc (error code 11, sequence "))
+        << focused.error();
+    EXPECT_TRUE(focused.error().ends_with(
+        "major opcode 16, minor opcode 0, extension none, request InternAtom)"));
 
     server.set_override([&](const Request& r) -> std::optional<Answer> {
         if (r.opcode == op_get_input_focus) return Answer{{}, true};
         return std::nullopt;
     });
-    EXPECT_EQ(os_focus_window("term", std::nullopt).error(), "The X11 server closed the connection");
+    EXPECT_EQ(os_focus_window("term", std::nullopt).error(),
+              "The X11 server closed the connection");
     EXPECT_EQ(place_window("term", "top").error(), "The X11 server closed the connection");
 }
 
@@ -446,11 +459,13 @@ TEST_F(FakeServerTest, EventsAndStrayErrorsBeforeAReplyAreDropped) {
         Bytes generic(40, 0);
         generic[0] = 35;
         generic[4] = 2; // two more units
-        auto stray = fake_x::error_packet(3, static_cast<std::uint16_t>(r.sequence - 1), 1, op_send_event);
+        auto stray =
+            fake_x::error_packet(3, static_cast<std::uint16_t>(r.sequence - 1), 1, op_send_event);
         Bytes reply(32, 0);
         reply[0] = 1;
         std::memcpy(reply.data() + 2, &r.sequence, 2);
-        for (auto* part : {&generic, &stray, &reply}) out.insert(out.end(), part->begin(), part->end());
+        for (auto* part : {&generic, &stray, &reply})
+            out.insert(out.end(), part->begin(), part->end());
         return Answer{out};
     });
     EXPECT_TRUE(os_focus_window("term", std::nullopt).has_value());
@@ -492,7 +507,8 @@ TEST_F(FakeServerTest, PlacementLeavesMaximisedStateThenConfiguresTheClientWindo
     EXPECT_EQ(configure.u32(20), 840u);
     // The three state atoms are interned in this order, just before the message.
     std::vector<std::string> names;
-    for (auto& r : requests(op_intern_atom)) names.push_back(interned_name(r));
+    for (auto& r : requests(op_intern_atom))
+        names.push_back(interned_name(r));
     ASSERT_GE(names.size(), 3u);
     EXPECT_EQ(std::vector(names.end() - 3, names.end()),
               (std::vector<std::string>{"_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ",
@@ -536,7 +552,8 @@ TEST_F(FakeServerTest, AFailedStateInternSkipsTheMessageButNotThePlacement) {
     EXPECT_EQ(configures[0].u32(8), 640u); // half of the 1280-pixel screen
     // All three were still asked for.
     std::size_t state_interns = 0;
-    for (auto& r : requests(op_intern_atom)) state_interns += interned_name(r).starts_with("_NET_WM_STATE");
+    for (auto& r : requests(op_intern_atom))
+        state_interns += interned_name(r).starts_with("_NET_WM_STATE");
     EXPECT_EQ(state_interns, 3u);
 }
 

@@ -1,11 +1,10 @@
 // Pure rules of window control: the program's own windows, WM_CLASS splitting, lossy
 // UTF-8, presets and the placement arithmetic.
-#include <gtest/gtest.h>
+#include "osctl/imp.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
-
-#include "osctl/imp.h"
 
 namespace osctl::imp {
 namespace {
@@ -27,7 +26,8 @@ TEST(IsSelf, TrimsAndFoldsOnlyAsciiLetters) {
         {"brelun\u2010app", false},
         {"V\u00C1RNOTH", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_self(c.app), c.own) << c.app;
+    for (const auto& c : cases)
+        EXPECT_EQ(is_self(c.app), c.own) << c.app;
 }
 
 TEST(ClassName, TakesTheClassPartOfWmClass) {
@@ -43,7 +43,8 @@ TEST(ClassName, TakesTheClassPartOfWmClass) {
         {"a\0b\0c\0"s, "b"},
         {"\xFFname\0Cl\xE9\0"s, "Cl\uFFFD"},
     };
-    for (const auto& c : cases) EXPECT_EQ(class_name_of(c.value), c.app);
+    for (const auto& c : cases)
+        EXPECT_EQ(class_name_of(c.value), c.app);
 }
 
 TEST(LossyUtf8, EachMaximalIllFormedPieceBecomesOneReplacement) {
@@ -53,12 +54,13 @@ TEST(LossyUtf8, EachMaximalIllFormedPieceBecomesOneReplacement) {
         {"\u00C9t\u00E9", "\u00C9t\u00E9"},
         {"\xC9t\xE9", "\uFFFDt\uFFFD"},                   // Latin-1
         {"\xE2\x82", "\uFFFD"},                           // truncated three-byte form
-        {"\xF0\x9F\x98\x80\xF0\x9F", "\U0001F600\uFFFD"},  // emoji, then a cut one
+        {"\xF0\x9F\x98\x80\xF0\x9F", "\U0001F600\uFFFD"}, // emoji, then a cut one
         {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},           // surrogate: not UTF-8
         {"\xC0\xAF", "\uFFFD\uFFFD"},                     // overlong
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
-    for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
+    for (const auto& c : cases)
+        EXPECT_EQ(decode_utf8_lossy(c.in), c.out);
 }
 
 TEST(Presets, ExactNamesOnly) {
@@ -87,7 +89,9 @@ TEST(Placement, RoundsHalvesAwayFromZeroAndSaturates) {
         {"bottom", *preset_fractions("bottom"), {0, 30, 1920, 1050}, {0, 555, 1920, 525}},
         {"right on odd width", *preset_fractions("right"), {0, 0, 1367, 800}, {684, 0, 684, 800}},
         {"left on odd width", *preset_fractions("left"), {0, 0, 1367, 800}, {0, 0, 684, 800}},
-        {"huge", {1, 1, 1, 1}, {4294967295.0, 4294967295.0, 4294967295.0, 8e9},
+        {"huge",
+         {1, 1, 1, 1},
+         {4294967295.0, 4294967295.0, 4294967295.0, 8e9},
          {2147483647, 2147483647, 4294967295u, 4294967295u}},
         {"negative", {-1, -1, -1, -1}, {-3e9, 0, 1, 1}, {-2147483647 - 1, -1, 0, 0}},
         {"not a number", {nan, 0, nan, 1}, {0, 0, 100, 100}, {0, 0, 0, 100}},

@@ -2,9 +2,8 @@
 // setup, reply and error decoding with its failure texts.
 #include "osctl/x11/wire.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace osctl::x11 {
 namespace {
@@ -14,7 +13,8 @@ static_assert(std::endian::native == std::endian::little);
 
 Bytes B(std::initializer_list<int> v) {
     Bytes out;
-    for (int b : v) out.push_back(static_cast<std::uint8_t>(b));
+    for (int b : v)
+        out.push_back(static_cast<std::uint8_t>(b));
     return out;
 }
 
@@ -26,28 +26,35 @@ Bytes with_u32(Bytes b, std::size_t at, std::uint32_t v) {
 TEST(X11Requests, AreEncodedFieldByField) {
     EXPECT_EQ(encode_intern_atom("WM_CLASS", OnlyIfExists::no),
               B({16, 0, 4, 0, 8, 0, 0, 0, 'W', 'M', '_', 'C', 'L', 'A', 'S', 'S'}));
-    EXPECT_EQ(encode_intern_atom("UTF8_STRING", OnlyIfExists::yes),
-              B({16, 1, 5, 0, 11, 0, 0, 0, 'U', 'T', 'F', '8', '_', 'S', 'T', 'R', 'I', 'N', 'G', 0}));
-    EXPECT_EQ(encode_get_property({.window = 0x01020304, .property = 67, .type = 31,
-                                   .long_offset = 0, .long_length = 1024, .delete_property = false}),
+    EXPECT_EQ(
+        encode_intern_atom("UTF8_STRING", OnlyIfExists::yes),
+        B({16, 1, 5, 0, 11, 0, 0, 0, 'U', 'T', 'F', '8', '_', 'S', 'T', 'R', 'I', 'N', 'G', 0}));
+    EXPECT_EQ(encode_get_property({.window = 0x01020304,
+                                   .property = 67,
+                                   .type = 31,
+                                   .long_offset = 0,
+                                   .long_length = 1024,
+                                   .delete_property = false}),
               B({20, 0, 6, 0, 4, 3, 2, 1, 67, 0, 0, 0, 31, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0}));
     EXPECT_EQ(encode_get_input_focus(), B({43, 0, 1, 0}));
 }
 
 TEST(X11Requests, ClientMessageGoesToTheRootWithBothSubstructureMasks) {
     const ClientMessage message{.window = 0x00400001, .type = 300, .data = {2, 0, 0, 0, 7}};
-    const Bytes got = encode_send_client_message(0x100, false, substructure_notify_and_redirect, message);
-    Bytes want = B({25, 0, 11, 0, 0, 1, 0, 0, 0, 0, 0x18, 0, // propagate false, root, mask
-                    33, 32, 0, 0,                             // ClientMessage, format 32, sequence 0
-                    1, 0, 0x40, 0, 44, 1, 0, 0,               // window, type
-                    2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0});
+    const Bytes got =
+        encode_send_client_message(0x100, false, substructure_notify_and_redirect, message);
+    Bytes want = B({25, 0,  11,   0, 0,  1, 0, 0, 0, 0, 0x18, 0, // propagate false, root, mask
+                    33, 32, 0,    0,              // ClientMessage, format 32, sequence 0
+                    1,  0,  0x40, 0, 44, 1, 0, 0, // window, type
+                    2,  0,  0,    0, 0,  0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0, 7, 0, 0, 0});
     EXPECT_EQ(got, want);
 }
 
 TEST(X11Requests, ConfigureCarriesExactlyPositionAndSize) {
-    const Bytes got = encode_configure_window(0x00400001, {.x = -5, .y = 30, .width = 684, .height = 0xFFFFFFFF});
-    EXPECT_EQ(got, B({12, 0, 7, 0, 1, 0, 0x40, 0, 0x0F, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF, 30, 0, 0, 0,
-                      0xAC, 2, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    const Bytes got =
+        encode_configure_window(0x00400001, {.x = -5, .y = 30, .width = 684, .height = 0xFFFFFFFF});
+    EXPECT_EQ(got, B({12,   0,    7,  0, 1, 0, 0x40, 0, 0x0F, 0, 0,    0,    0xFB, 0xFF,
+                      0xFF, 0xFF, 30, 0, 0, 0, 0xAC, 2, 0,    0, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST(X11Setup, RequestAnnouncesByteOrderVersionAndPaddedAuthority) {
@@ -85,7 +92,8 @@ TEST(X11Setup, RefusalsCarryTheServersReason) {
         {"empty reason", refusal(0, {}), "X11 setup failed: ''"},
         {"reason longer than the reply", B({0, 9, 11, 0, 0, 0, 1, 0, 'a', 'b', 'c', 'd'}),
          "Insufficient data was provided"},
-        {"unknown status", B({7, 0, 11, 0, 0, 0, 0, 0}), "A value could not be parsed into an enumeration"},
+        {"unknown status", B({7, 0, 11, 0, 0, 0, 0, 0}),
+         "A value could not be parsed into an enumeration"},
     };
     for (const auto& c : cases) {
         auto setup = decode_setup_reply(c.reply);
@@ -97,9 +105,9 @@ TEST(X11Setup, RefusalsCarryTheServersReason) {
 // A minimal accepted setup: no vendor, no formats, one screen without depths.
 Bytes accepted(std::uint8_t screens_declared, std::size_t screens_present) {
     Bytes body(32);
-    body = with_u32(body, 4, 0x00200000);  // resource-id base
-    body = with_u32(body, 8, 0x001FFFFF);  // resource-id mask
-    body[18] = 0xFF;                        // maximum request length
+    body = with_u32(body, 4, 0x00200000); // resource-id base
+    body = with_u32(body, 8, 0x001FFFFF); // resource-id mask
+    body[18] = 0xFF;                      // maximum request length
     body[20] = screens_declared;
     for (std::size_t s = 0; s < screens_present; ++s) {
         Bytes screen(40);
@@ -121,7 +129,8 @@ TEST(X11Setup, AcceptedSetupGivesScreensAndIdMask) {
     EXPECT_EQ(setup->screens[1].root, 0x101u);
     EXPECT_EQ(setup->screens[0].width_px, 1280);
     EXPECT_EQ(setup->screens[0].height_px, 800);
-    EXPECT_EQ(setup_reply_size(std::span<const std::uint8_t, 8>(accepted(2, 2).data(), 8)), 8u + 32 + 80);
+    EXPECT_EQ(setup_reply_size(std::span<const std::uint8_t, 8>(accepted(2, 2).data(), 8)),
+              8u + 32 + 80);
 }
 
 TEST(X11Setup, AScreenListLongerThanTheReplyIsInsufficientData) {

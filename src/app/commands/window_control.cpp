@@ -49,7 +49,8 @@ CommandResult place_window(const Args& args, const CommandContext&) {
 
 std::string window_infos_json(const std::vector<osctl::WindowInfo>& windows) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const auto& window : windows) array.push_back(window_info_object(window));
+    for (const auto& window : windows)
+        array.push_back(window_info_object(window));
     return compact(array);
 }
 

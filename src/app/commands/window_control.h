@@ -3,11 +3,11 @@
 // the one in front, activate one, place one. All run on the GUI thread and block it for
 // their display round trips; window control itself lives in osctl.
 
-#include <string>
-#include <vector>
-
 #include "app/commands/command.h"
 #include "osctl/osctl.h"
+
+#include <string>
+#include <vector>
 
 namespace varnoth {
 

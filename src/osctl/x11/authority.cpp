@@ -3,13 +3,12 @@
 
 #include <X11/X.h>
 #include <X11/Xauth.h>
-#include <unistd.h>
-
 #include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace osctl::x11 {
 namespace {
@@ -22,7 +21,7 @@ bool is_loopback(const PeerAddress& peer) {
     if (peer.family == PeerAddress::Family::ipv4) return peer.address[0] == 127;
     if (peer.family == PeerAddress::Family::ipv6) {
         static constexpr std::array<std::uint8_t, 16> loopback{0, 0, 0, 0, 0, 0, 0, 0,
-                                                                0, 0, 0, 0, 0, 0, 0, 1};
+                                                               0, 0, 0, 0, 0, 0, 0, 1};
         return peer.address == loopback;
     }
     return false;
@@ -40,8 +39,8 @@ AuthInfo authority_for(const PeerAddress& peer, unsigned display) {
     std::string address;
     PeerAddress remote = peer;
     if (remote.family == PeerAddress::Family::ipv6) {
-        static constexpr std::array<std::uint8_t, 12> v4_mapped{0, 0, 0, 0, 0, 0,
-                                                                 0, 0, 0, 0, 0xff, 0xff};
+        static constexpr std::array<std::uint8_t, 12> v4_mapped{0, 0, 0, 0, 0,    0,
+                                                                0, 0, 0, 0, 0xff, 0xff};
         if (std::equal(v4_mapped.begin(), v4_mapped.end(), remote.address.begin())) {
             remote.family = PeerAddress::Family::ipv4;
             std::memmove(remote.address.data(), remote.address.data() + 12, 4);

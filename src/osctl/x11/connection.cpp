@@ -1,11 +1,11 @@
 // The socket side of the X11 client: handshake, requests and waiting for their replies.
 #include "osctl/x11/connection.h"
 
-#include <array>
-
 #include "osctl/x11/authority.h"
 #include "osctl/x11/display_name.h"
 #include "osctl/x11/error_texts.h"
+
+#include <array>
 
 namespace osctl::x11 {
 namespace {
@@ -17,7 +17,8 @@ std::string incomplete_setup(std::size_t expected, std::size_t received) {
 
 } // namespace
 
-std::expected<Connection, std::string> Connection::connect(std::optional<std::string_view> display_name) {
+std::expected<Connection, std::string>
+Connection::connect(std::optional<std::string_view> display_name) {
     auto name = display_name_from_environment(display_name);
     if (!name) return std::unexpected(std::move(name.error()));
     auto socket = Socket::connect(connect_addresses(*name));
@@ -28,14 +29,16 @@ std::expected<Connection, std::string> Connection::connect(std::optional<std::st
 std::expected<Connection, std::string> Connection::handshake(Socket socket, unsigned display,
                                                              unsigned screen) {
     const auto request = encode_setup_request(authority_for(socket.peer(), display));
-    if (auto sent = socket.write_all(request); !sent) return std::unexpected(std::move(sent.error()));
+    if (auto sent = socket.write_all(request); !sent)
+        return std::unexpected(std::move(sent.error()));
 
     Bytes reply(setup_header_size);
     if (auto got = socket.read_exact(reply); !got) {
         if (!got.error().end_of_stream) return std::unexpected(std::move(got.error().text));
         return std::unexpected(incomplete_setup(setup_header_size, got.error().received));
     }
-    const std::size_t total = setup_reply_size(std::span<const std::uint8_t, setup_header_size>(reply));
+    const std::size_t total =
+        setup_reply_size(std::span<const std::uint8_t, setup_header_size>(reply));
     reply.resize(total);
     if (auto got = socket.read_exact(std::span(reply).subspan(setup_header_size)); !got) {
         if (!got.error().end_of_stream) return std::unexpected(std::move(got.error().text));
@@ -51,7 +54,8 @@ std::expected<Connection, std::string> Connection::handshake(Socket socket, unsi
 
 std::expected<void, std::string> Connection::write_request(std::span<const std::uint8_t> request) {
     const std::size_t units = request.size() / 4;
-    if (units > 0xffff || (m_setup.maximum_request_length && units > m_setup.maximum_request_length))
+    if (units > 0xffff ||
+        (m_setup.maximum_request_length && units > m_setup.maximum_request_length))
         return std::unexpected(std::string(text::maximum_request_length_exceeded));
     if (auto sent = m_socket.write_all(request); !sent) return sent;
     ++m_sequence;
@@ -80,7 +84,8 @@ std::expected<Reply, std::string> Connection::round_trip(std::span<const std::ui
             continue;
         }
         reply.body_size = packet.body_size;
-        const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(packet.body_size, body_limit));
+        const auto kept =
+            static_cast<std::size_t>(std::min<std::uint64_t>(packet.body_size, body_limit));
         reply.body.resize(kept);
         if (auto got = m_socket.read_exact(reply.body); !got)
             return std::unexpected(std::move(got.error().text));
@@ -97,8 +102,8 @@ std::expected<Atom, std::string> Connection::intern_atom(std::string_view name,
     return decode_intern_atom_reply(*reply);
 }
 
-std::expected<PropertyReply, std::string> Connection::get_property(const GetPropertyRequest& request,
-                                                                   std::size_t value_limit) {
+std::expected<PropertyReply, std::string>
+Connection::get_property(const GetPropertyRequest& request, std::size_t value_limit) {
     auto reply = round_trip(encode_get_property(request), value_limit);
     if (!reply) return std::unexpected(std::move(reply.error()));
     return decode_get_property_reply(*reply, value_limit);

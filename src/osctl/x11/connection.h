@@ -13,15 +13,15 @@
 // thin part that talks to the socket. One Connection belongs to one caller; it is closed
 // when it is destroyed.
 
+#include "osctl/x11/socket.h"
+#include "osctl/x11/wire.h"
+
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "osctl/x11/socket.h"
-#include "osctl/x11/wire.h"
 
 namespace osctl::x11 {
 
@@ -47,13 +47,13 @@ public:
     // A request whose reply the caller waits for. Replies and errors of earlier requests
     // that nobody waits for are dropped unseen on the way. At most `body_limit` bytes of the
     // reply's body are kept; the rest is read and dropped.
-    [[nodiscard]] std::expected<Reply, std::string> round_trip(std::span<const std::uint8_t> request,
-                                                               std::size_t body_limit = 0);
+    [[nodiscard]] std::expected<Reply, std::string>
+    round_trip(std::span<const std::uint8_t> request, std::size_t body_limit = 0);
     // A request whose outcome nobody waits for: its error, if any, is never reported.
     [[nodiscard]] std::expected<void, std::string> send(std::span<const std::uint8_t> request);
 
     [[nodiscard]] std::expected<Atom, std::string> intern_atom(std::string_view name,
-                                                                OnlyIfExists only_if_exists);
+                                                               OnlyIfExists only_if_exists);
     [[nodiscard]] std::expected<PropertyReply, std::string>
     get_property(const GetPropertyRequest& request, std::size_t value_limit);
     // GetInputFocus, whose reply only says that the server has handled every earlier request.
@@ -62,7 +62,8 @@ public:
 private:
     Connection(Socket socket, Setup setup, Window root)
         : m_socket(std::move(socket)), m_setup(std::move(setup)), m_root(root) {}
-    [[nodiscard]] std::expected<void, std::string> write_request(std::span<const std::uint8_t> request);
+    [[nodiscard]] std::expected<void, std::string>
+    write_request(std::span<const std::uint8_t> request);
 
     Socket m_socket;
     Setup m_setup;

@@ -1,13 +1,12 @@
 // $DISPLAY parsing and the socket addresses it stands for.
 #include "osctl/x11/display_name.h"
 
-#include <sys/stat.h>
+#include "common/unicode.h"
+#include "osctl/x11/error_texts.h"
 
 #include <charconv>
 #include <cstdlib>
-
-#include "common/unicode.h"
-#include "osctl/x11/error_texts.h"
+#include <sys/stat.h>
 
 namespace osctl::x11 {
 namespace {
@@ -71,7 +70,8 @@ std::expected<DisplayName, std::string> parse_display_name(std::string_view valu
     // "host::0" is DECnet, which no Linux X server speaks.
     if (host.ends_with(':') && !(host.starts_with('[') || host.find(':') != host.size() - 1))
         return std::unexpected(malformed(value));
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     std::string_view screen;
     if (auto dot = number.find('.'); dot != std::string_view::npos) {
         screen = number.substr(dot + 1);
@@ -95,7 +95,8 @@ display_name_from_environment(std::optional<std::string_view> explicit_name) {
     if (explicit_name) return parse_display_name(*explicit_name);
     const char* value = std::getenv("DISPLAY");
     if (!value) return std::unexpected(std::string(text::display_not_set));
-    if (!common::is_valid_utf8(value)) return std::unexpected(std::string(text::display_not_unicode));
+    if (!common::is_valid_utf8(value))
+        return std::unexpected(std::string(text::display_not_unicode));
     return parse_display_name(value);
 }
 

@@ -30,9 +30,9 @@ display_name_from_environment(std::optional<std::string_view> explicit_name = st
 
 struct ConnectAddress {
     enum class Kind { unix_socket, tcp } kind = Kind::unix_socket;
-    std::string path;  // unix: the socket file; also tried in the abstract namespace first
+    std::string path; // unix: the socket file; also tried in the abstract namespace first
     bool try_abstract = false;
-    std::string host;  // tcp
+    std::string host; // tcp
     std::uint16_t port = 0;
     enum class Family { any, ipv4, ipv6 } family = Family::any;
 };

@@ -9,9 +9,11 @@ namespace osctl::x11::text {
 // Working out where the display is.
 inline constexpr std::string_view display_not_set =
     "$DISPLAY variable not set and no value was provided explicitly";
-inline constexpr std::string_view display_not_unicode = "The value of $DISPLAY is not valid unicode";
+inline constexpr std::string_view display_not_unicode =
+    "The value of $DISPLAY is not valid unicode";
 inline constexpr std::string_view display_malformed_prefix = "Failed to parse value '";
-inline constexpr std::string_view display_unknown = "Unknown error while parsing a $DISPLAY address";
+inline constexpr std::string_view display_unknown =
+    "Unknown error while parsing a $DISPLAY address";
 
 // The connection handshake.
 inline constexpr std::string_view invalid_screen = "Invalid screen";
@@ -21,19 +23,16 @@ inline constexpr std::string_view reason_not_utf8 = " [message is not utf8]";
 inline constexpr std::string_view incomplete_setup_prefix =
     "Not enough data received to complete the handshake. Expected ";
 inline constexpr std::string_view zero_id_mask = "XID mask was zero";
-inline constexpr std::string_view unknown_connection_error = "Unknown connection error";
 
-// Malformed data from the server.
+// Malformed data from the server. (This client decodes no value that could fail a
+// conversion or an overflow check, and passes no descriptors, so no other parse failure
+// can arise.)
 inline constexpr std::string_view insufficient_data = "Insufficient data was provided";
-inline constexpr std::string_view conversion_failed =
-    "A value conversion failed due to out of range data";
-inline constexpr std::string_view invalid_expression =
-    "An expression could not be computed, e.g. due to overflow";
 inline constexpr std::string_view invalid_value = "A value could not be parsed into an enumeration";
-inline constexpr std::string_view missing_file_descriptors = "Missing file descriptors";
 
 // After the handshake.
-inline constexpr std::string_view maximum_request_length_exceeded = "Maximum request length exceeded";
+inline constexpr std::string_view maximum_request_length_exceeded =
+    "Maximum request length exceeded";
 inline constexpr std::string_view server_closed_connection = "The X11 server closed the connection";
 inline constexpr std::string_view x11_error_prefix = "X11 error ";
 

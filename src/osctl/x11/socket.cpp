@@ -1,22 +1,21 @@
 // Socket connection and buffered, signal-safe I/O.
 #include "osctl/x11/socket.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "osctl/x11/error_texts.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
-
-#include "osctl/x11/error_texts.h"
 
 namespace osctl::x11 {
 namespace {
@@ -52,7 +51,8 @@ std::expected<int, int> connect_unix(const std::string& path, bool abstract) {
     FdGuard fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) return std::unexpected(errno);
     int rc;
-    do rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), length);
+    do
+        rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), length);
     while (rc < 0 && errno == EINTR);
     if (rc < 0) return std::unexpected(errno);
     return fd.release();
@@ -94,7 +94,8 @@ std::expected<Socket, std::string> connect_tcp(const ConnectAddress& address) {
             continue;
         }
         int rc;
-        do rc = ::connect(fd.get(), ai->ai_addr, ai->ai_addrlen);
+        do
+            rc = ::connect(fd.get(), ai->ai_addr, ai->ai_addrlen);
         while (rc < 0 && errno == EINTR);
         if (rc < 0) {
             last_error = errno;
@@ -135,7 +136,9 @@ std::expected<Socket, std::string> Socket::connect(const std::vector<ConnectAddr
     return std::unexpected(failure);
 }
 
-Socket Socket::adopt(int fd, PeerAddress peer) { return Socket(fd, peer); }
+Socket Socket::adopt(int fd, PeerAddress peer) {
+    return Socket(fd, peer);
+}
 
 Socket::Socket(Socket&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_peer(other.m_peer), m_buffer(other.m_buffer),
@@ -178,7 +181,8 @@ std::expected<void, ReadFailure> Socket::fill() {
             return std::unexpected(ReadFailure{os_error_text(errno)});
         }
         if (n == 0)
-            return std::unexpected(ReadFailure{std::string(text::server_closed_connection), 0, true});
+            return std::unexpected(
+                ReadFailure{std::string(text::server_closed_connection), 0, true});
         m_begin = 0;
         m_end = static_cast<std::size_t>(n);
         return {};
@@ -211,7 +215,8 @@ std::expected<void, ReadFailure> Socket::skip(std::uint64_t count) {
                 return std::unexpected(std::move(filled.error()));
             }
         }
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, m_end - m_begin));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - done, m_end - m_begin));
         m_begin += n;
         done += n;
     }

@@ -3,6 +3,8 @@
 // buffered reads. Blocking, without time-outs: the callers wait for the server as long as
 // it takes, as the rest of the desktop does.
 
+#include "osctl/x11/display_name.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +12,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include "osctl/x11/display_name.h"
 
 namespace osctl::x11 {
 

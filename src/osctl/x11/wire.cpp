@@ -1,13 +1,13 @@
 // Encoding of the subset's requests and decoding of what the server sends back.
 #include "osctl/x11/wire.h"
 
+#include "common/unicode.h"
+#include "osctl/x11/error_texts.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <optional>
-
-#include "common/unicode.h"
-#include "osctl/x11/error_texts.h"
 
 namespace osctl::x11 {
 namespace {
@@ -15,7 +15,9 @@ namespace {
 constexpr std::uint16_t protocol_major = 11;
 constexpr std::uint16_t protocol_minor = 0;
 
-std::size_t pad4(std::size_t n) { return (4 - n % 4) % 4; }
+std::size_t pad4(std::size_t n) {
+    return (4 - n % 4) % 4;
+}
 
 class Writer {
 public:
@@ -105,47 +107,142 @@ std::expected<Setup, std::string> decode_accepted_setup(std::span<const std::uin
 
 std::string_view error_kind(std::uint8_t code) {
     static constexpr std::array<std::string_view, 18> names = {
-        "Unknown", "Request", "Value",    "Window",   "Pixmap", "Atom",
-        "Cursor",  "Font",    "Match",    "Drawable", "Access", "Alloc",
-        "Colormap", "GContext", "IDChoice", "Name",   "Length", "Implementation"};
+        "Unknown",  "Request",  "Value",    "Window",   "Pixmap", "Atom",
+        "Cursor",   "Font",     "Match",    "Drawable", "Access", "Alloc",
+        "Colormap", "GContext", "IDChoice", "Name",     "Length", "Implementation"};
     return code < names.size() ? names[code] : names[0];
 }
 
 std::string_view core_request_name(std::uint8_t major) {
-    static constexpr std::array<std::string_view, 120> names = {
-        "",
-        "CreateWindow", "ChangeWindowAttributes", "GetWindowAttributes", "DestroyWindow",
-        "DestroySubwindows", "ChangeSaveSet", "ReparentWindow", "MapWindow", "MapSubwindows",
-        "UnmapWindow", "UnmapSubwindows", "ConfigureWindow", "CirculateWindow", "GetGeometry",
-        "QueryTree", "InternAtom", "GetAtomName", "ChangeProperty", "DeleteProperty",
-        "GetProperty", "ListProperties", "SetSelectionOwner", "GetSelectionOwner",
-        "ConvertSelection", "SendEvent", "GrabPointer", "UngrabPointer", "GrabButton",
-        "UngrabButton", "ChangeActivePointerGrab", "GrabKeyboard", "UngrabKeyboard", "GrabKey",
-        "UngrabKey", "AllowEvents", "GrabServer", "UngrabServer", "QueryPointer",
-        "GetMotionEvents", "TranslateCoordinates", "WarpPointer", "SetInputFocus",
-        "GetInputFocus", "QueryKeymap", "OpenFont", "CloseFont", "QueryFont",
-        "QueryTextExtents", "ListFonts", "ListFontsWithInfo", "SetFontPath", "GetFontPath",
-        "CreatePixmap", "FreePixmap", "CreateGC", "ChangeGC", "CopyGC", "SetDashes",
-        "SetClipRectangles", "FreeGC", "ClearArea", "CopyArea", "CopyPlane", "PolyPoint",
-        "PolyLine", "PolySegment", "PolyRectangle", "PolyArc", "FillPoly", "PolyFillRectangle",
-        "PolyFillArc", "PutImage", "GetImage", "PolyText8", "PolyText16", "ImageText8",
-        "ImageText16", "CreateColormap", "FreeColormap", "CopyColormapAndFree",
-        "InstallColormap", "UninstallColormap", "ListInstalledColormaps", "AllocColor",
-        "AllocNamedColor", "AllocColorCells", "AllocColorPlanes", "FreeColors", "StoreColors",
-        "StoreNamedColor", "QueryColors", "LookupColor", "CreateCursor", "CreateGlyphCursor",
-        "FreeCursor", "RecolorCursor", "QueryBestSize", "QueryExtension", "ListExtensions",
-        "ChangeKeyboardMapping", "GetKeyboardMapping", "ChangeKeyboardControl",
-        "GetKeyboardControl", "Bell", "ChangePointerControl", "GetPointerControl",
-        "SetScreenSaver", "GetScreenSaver", "ChangeHosts", "ListHosts", "SetAccessControl",
-        "SetCloseDownMode", "KillClient", "RotateProperties", "ForceScreenSaver",
-        "SetPointerMapping", "GetPointerMapping", "SetModifierMapping", "GetModifierMapping"};
+    static constexpr std::array<std::string_view, 120> names = {"",
+                                                                "CreateWindow",
+                                                                "ChangeWindowAttributes",
+                                                                "GetWindowAttributes",
+                                                                "DestroyWindow",
+                                                                "DestroySubwindows",
+                                                                "ChangeSaveSet",
+                                                                "ReparentWindow",
+                                                                "MapWindow",
+                                                                "MapSubwindows",
+                                                                "UnmapWindow",
+                                                                "UnmapSubwindows",
+                                                                "ConfigureWindow",
+                                                                "CirculateWindow",
+                                                                "GetGeometry",
+                                                                "QueryTree",
+                                                                "InternAtom",
+                                                                "GetAtomName",
+                                                                "ChangeProperty",
+                                                                "DeleteProperty",
+                                                                "GetProperty",
+                                                                "ListProperties",
+                                                                "SetSelectionOwner",
+                                                                "GetSelectionOwner",
+                                                                "ConvertSelection",
+                                                                "SendEvent",
+                                                                "GrabPointer",
+                                                                "UngrabPointer",
+                                                                "GrabButton",
+                                                                "UngrabButton",
+                                                                "ChangeActivePointerGrab",
+                                                                "GrabKeyboard",
+                                                                "UngrabKeyboard",
+                                                                "GrabKey",
+                                                                "UngrabKey",
+                                                                "AllowEvents",
+                                                                "GrabServer",
+                                                                "UngrabServer",
+                                                                "QueryPointer",
+                                                                "GetMotionEvents",
+                                                                "TranslateCoordinates",
+                                                                "WarpPointer",
+                                                                "SetInputFocus",
+                                                                "GetInputFocus",
+                                                                "QueryKeymap",
+                                                                "OpenFont",
+                                                                "CloseFont",
+                                                                "QueryFont",
+                                                                "QueryTextExtents",
+                                                                "ListFonts",
+                                                                "ListFontsWithInfo",
+                                                                "SetFontPath",
+                                                                "GetFontPath",
+                                                                "CreatePixmap",
+                                                                "FreePixmap",
+                                                                "CreateGC",
+                                                                "ChangeGC",
+                                                                "CopyGC",
+                                                                "SetDashes",
+                                                                "SetClipRectangles",
+                                                                "FreeGC",
+                                                                "ClearArea",
+                                                                "CopyArea",
+                                                                "CopyPlane",
+                                                                "PolyPoint",
+                                                                "PolyLine",
+                                                                "PolySegment",
+                                                                "PolyRectangle",
+                                                                "PolyArc",
+                                                                "FillPoly",
+                                                                "PolyFillRectangle",
+                                                                "PolyFillArc",
+                                                                "PutImage",
+                                                                "GetImage",
+                                                                "PolyText8",
+                                                                "PolyText16",
+                                                                "ImageText8",
+                                                                "ImageText16",
+                                                                "CreateColormap",
+                                                                "FreeColormap",
+                                                                "CopyColormapAndFree",
+                                                                "InstallColormap",
+                                                                "UninstallColormap",
+                                                                "ListInstalledColormaps",
+                                                                "AllocColor",
+                                                                "AllocNamedColor",
+                                                                "AllocColorCells",
+                                                                "AllocColorPlanes",
+                                                                "FreeColors",
+                                                                "StoreColors",
+                                                                "StoreNamedColor",
+                                                                "QueryColors",
+                                                                "LookupColor",
+                                                                "CreateCursor",
+                                                                "CreateGlyphCursor",
+                                                                "FreeCursor",
+                                                                "RecolorCursor",
+                                                                "QueryBestSize",
+                                                                "QueryExtension",
+                                                                "ListExtensions",
+                                                                "ChangeKeyboardMapping",
+                                                                "GetKeyboardMapping",
+                                                                "ChangeKeyboardControl",
+                                                                "GetKeyboardControl",
+                                                                "Bell",
+                                                                "ChangePointerControl",
+                                                                "GetPointerControl",
+                                                                "SetScreenSaver",
+                                                                "GetScreenSaver",
+                                                                "ChangeHosts",
+                                                                "ListHosts",
+                                                                "SetAccessControl",
+                                                                "SetCloseDownMode",
+                                                                "KillClient",
+                                                                "RotateProperties",
+                                                                "ForceScreenSaver",
+                                                                "SetPointerMapping",
+                                                                "GetPointerMapping",
+                                                                "SetModifierMapping",
+                                                                "GetModifierMapping"};
     if (major == 127) return "NoOperation";
     return major < names.size() ? names[major] : std::string_view{};
 }
 
 } // namespace
 
-std::uint8_t native_byte_order_mark() { return std::endian::native == std::endian::little ? 'l' : 'B'; }
+std::uint8_t native_byte_order_mark() {
+    return std::endian::native == std::endian::little ? 'l' : 'B';
+}
 
 Bytes encode_setup_request(const AuthInfo& auth) {
     Writer w;
@@ -188,7 +285,8 @@ std::string refusal_text(std::string_view prefix, std::span<const std::uint8_t> 
 }
 
 std::expected<Setup, std::string> decode_setup_reply(std::span<const std::uint8_t> reply) {
-    if (reply.size() < setup_header_size) return std::unexpected(std::string(text::insufficient_data));
+    if (reply.size() < setup_header_size)
+        return std::unexpected(std::string(text::insufficient_data));
     const auto body = reply.subspan(setup_header_size);
     switch (reply[0]) {
     case 0: { // Failed: the reason's length is in byte 1.
@@ -242,7 +340,8 @@ Bytes encode_send_client_message(Window destination, bool propagate, std::uint32
     w.u16(0); // sequence number
     w.u32(message.window);
     w.u32(message.type);
-    for (auto v : message.data) w.u32(v);
+    for (auto v : message.data)
+        w.u32(v);
     return w.finish_request();
 }
 

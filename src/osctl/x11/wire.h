@@ -64,10 +64,12 @@ struct Setup {
 
 // Decodes a whole setup reply (header included). A refusal by the server is an error
 // whose text carries the server's reason.
-[[nodiscard]] std::expected<Setup, std::string> decode_setup_reply(std::span<const std::uint8_t> reply);
+[[nodiscard]] std::expected<Setup, std::string>
+decode_setup_reply(std::span<const std::uint8_t> reply);
 
 // "PREFIX: 'reason'", or the reason's byte values when it is not UTF-8.
-[[nodiscard]] std::string refusal_text(std::string_view prefix, std::span<const std::uint8_t> reason);
+[[nodiscard]] std::string refusal_text(std::string_view prefix,
+                                       std::span<const std::uint8_t> reason);
 
 // ---- Requests ---------------------------------------------------------------------------
 
@@ -118,7 +120,8 @@ struct PacketHeader {
     std::uint16_t sequence = 0; // meaningless for events
     std::uint64_t body_size = 0;
 };
-[[nodiscard]] PacketHeader decode_packet_header(std::span<const std::uint8_t, packet_header_size> header);
+[[nodiscard]] PacketHeader
+decode_packet_header(std::span<const std::uint8_t, packet_header_size> header);
 
 // A reply as the transport hands it over: its fixed 32 bytes, the first bytes of its body
 // (a transport may keep fewer than `body_size` of them) and the body size the server gave.
