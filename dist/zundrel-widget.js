@@ -1347,22 +1347,386 @@
   });
 
   // ---- Answer rendering ----
+  // Answers come from a service that can echo ERP data typed by anyone, and
+  // this page may call native commands. The Markdown subset below therefore
+  // writes only its own few elements and attributes, escapes every other
+  // character of the answer, and keeps a link's or an image's address only
+  // when its scheme cannot run script or load a local file.
+
+  var MAX_MESSAGES = 20;
+  var LOADER_LABEL = 'Chargement';
+  var LONG_SUMMARY = '\u25be R\u00e9ponse';
+  var LONG_LINE_FEEDS = 4;
+  var LONG_LENGTH = 200;
+  var FEEDBACK_TEXT_LENGTH = 200;
+  var SHIMMER_FADE_MS = 150;
+  var USER_BUBBLE_STYLE_TAIL = ';color:#fff;border-radius:16px 16px 4px 16px;padding:8px 14px;max-width:82%;' +
+    'font-size:13px;text-align:left;word-break:break-word;line-height:1.45;box-shadow:0 1px 3px rgba(0,0,0,0.1);';
+  var FEEDBACK_ROW_STYLE = 'display:flex;gap:4px;margin-top:4px;';
+  var FEEDBACK_BUTTON_STYLE = 'background:none;border:none;cursor:pointer;font-size:14px;opacity:0.4;padding:2px 4px;' +
+    'border-radius:4px;-webkit-tap-highlight-color:transparent;';
+  // class, text, title, rating sent
+  var FEEDBACK_BUTTONS = [
+    ['zd-fb-up', '\ud83d\udc4d', 'Bonne r\u00e9ponse', 'up'],
+    ['zd-fb-down', '\ud83d\udc4e', 'Mauvaise r\u00e9ponse', 'down']
+  ];
+  var IMAGE_STYLE = 'max-width:300px;border-radius:8px;margin:8px 0;display:block;';
+
+  var NODE_LABELS = {
+    perceive: 'Perception...',
+    analyzer: 'Analyse du message...',
+    chat_respond: 'R\u00e9daction...',
+    clarify: 'Pr\u00e9cision n\u00e9cessaire...',
+    planner: 'Planification...',
+    executor: 'Ex\u00e9cution...',
+    step_checker: 'V\u00e9rification...',
+    replanner: 'Replanification...',
+    synthesizer: 'R\u00e9daction de la r\u00e9ponse...',
+    reflect: 'M\u00e9morisation...',
+    adaptive_planner: 'Analyse adaptative...'
+  };
+  var EXECUTOR_LABELS = {
+    LIST: 'Recherche', CREATE: 'Cr\u00e9ation', UPDATE: 'Mise \u00e0 jour', DELETE: 'Suppression',
+    REPORT: 'Analyse', SEARCH: 'Recherche', READ: 'Lecture', ANALYZE: 'Analyse', CONVERT: 'Conversion',
+    COUNT: 'Comptage'
+  };
+  var ENTITY_LABELS = {
+    CUSTOMER: 'des clients', SALES_INVOICE: 'des factures', QUOTATION: 'des devis', SUPPLIER: 'des fournisseurs',
+    ITEM: 'des articles', SALES_ORDER: 'des commandes', LEAD: 'des prospects', PROJECT: 'des projets',
+    ACCOUNTING: 'comptable', PAYMENT_ENTRY: 'des paiements', PURCHASE_INVOICE: 'des achats', TASK: 'des t\u00e2ches',
+    TIMESHEET: 'du temps', EMPLOYEE: 'des employ\u00e9s', CONTACT: 'des contacts', OPPORTUNITY: 'des opportunit\u00e9s',
+    EVENT: 'des \u00e9v\u00e9nements', TODO: 'des rappels', DOCUMENT: 'dans les documents', WEB: 'sur le web'
+  };
+
+  // Own keys only: a status such as "constructor" must not find Object's members.
+  function lookup(table, key) {
+    return Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
+  }
+
+  function buildExecutorLabel(detail) {
+    if (detail == null || detail === '') return NODE_LABELS.executor;
+    var pieces = String(detail).split('/');
+    var action = lookup(EXECUTOR_LABELS, pieces[0]);
+    var entity = pieces.length > 1 ? lookup(ENTITY_LABELS, pieces[1]) : undefined;
+    return (action === undefined ? pieces[0] : action) + (entity ? ' ' + entity : '') + '...';
+  }
+
+  // Label of a stream status event; the detail counts only for "executor".
+  function progressLabel(status, detail) {
+    if (status === 'executor' && typeof detail === 'string' && detail !== '') return buildExecutorLabel(detail);
+    var label = lookup(NODE_LABELS, status);
+    return label === undefined ? String(status) : label;
+  }
 
   function escHtml(s) {
-    return String(s == null ? '' : s)
-      .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-      .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+    return String(s == null ? '' : s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
   }
-  function inlineMarkdown(s) { return escHtml(s); }
-  function miniMarkdown(text) { return inlineMarkdown(text); }
-  function appendUserMessage(text) { void text; }
-  function showLoading() {}
-  function updateShimmerText(text) { void text; }
-  function showResponse(text) { void text; }
-  function trimHistory(inner) { void inner; }
+  // For a double-quoted attribute value.
+  function escAttrValue(s) {
+    return escHtml(s).replace(/"/g, '&quot;');
+  }
+
+  // The browser's address parser drops leading and trailing controls and
+  // blanks and every tab and line break, so "java\tscript:" and
+  // " javascript:" name a scheme too: the scheme is read the same way.
+  var ADDRESS_SCHEME = /^([a-zA-Z][a-zA-Z0-9+.\-]*):/;
+  var LINK_SCHEMES = ['http', 'https', 'mailto', 'tel'];
+  function addressScheme(address) {
+    var a = String(address).replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '').replace(/[\t\n\r]/g, '');
+    var m = ADDRESS_SCHEME.exec(a);
+    return { scheme: m ? m[1].toLowerCase() : '', address: a };
+  }
+  // Links: http, https, mailto, tel, or a relative address (no scheme).
+  function isSafeLinkAddress(address) {
+    var s = addressScheme(address).scheme;
+    return s === '' || LINK_SCHEMES.indexOf(s) !== -1;
+  }
+  // Images: http, https, or an inline picture (data:image/...).
+  function isSafeImageAddress(address) {
+    var a = addressScheme(address);
+    return a.scheme === 'http' || a.scheme === 'https' || /^data:image\//i.test(a.address);
+  }
+
+  var IMAGE_MARK = /!\[([^\]]*)\]\(([^)]+)\)/g;
+  var LINK_MARK = /\[([^\]]+)\]\(([^)]+)\)/g;
+  var SLOT_MARK = /\u0000SLOT(\d+)\u0000/g;
+
+  function inlineMarkdown(s) {
+    // NUL is removed first so that no text can forge a slot placeholder.
+    var line = String(s == null ? '' : s).replace(/\u0000/g, '');
+    var slots = [];
+    function slot(html) {
+      slots.push(html);
+      return '\u0000SLOT' + (slots.length - 1) + '\u0000';
+    }
+    // A mark whose address is refused is kept as plain text, set aside so
+    // that the link pass or the emphasis cannot pick parts of it up.
+    line = line.replace(IMAGE_MARK, function (mark, alt, src) {
+      if (!isSafeImageAddress(src)) return slot(escHtml(mark));
+      return slot('<img src="' + escAttrValue(src) + '" alt="' + escAttrValue(alt) + '" style="' + IMAGE_STYLE + '" />');
+    });
+    line = line.replace(LINK_MARK, function (mark, text, href) {
+      if (!isSafeLinkAddress(href)) return slot(escHtml(mark));
+      return slot('<a href="' + escAttrValue(href) + '" target="_blank" rel="noopener">' + escHtml(text) + '</a>');
+    });
+    line = escHtml(line)
+      .replace(/\*\*([\s\S]+?)\*\*/g, '<strong>$1</strong>')
+      .replace(/__([\s\S]+?)__/g, '<strong>$1</strong>')
+      .replace(/\*([\s\S]+?)\*/g, '<em>$1</em>')
+      .replace(/`([^`]+)`/g, '<code>$1</code>');
+    // Function replacers: "$&" or "$'" in an address is text, not a pattern.
+    // A slot may hold earlier slots (an image as a link's text); the index
+    // bound keeps the expansion finite whatever the slots hold.
+    function expand(html, below) {
+      return html.replace(SLOT_MARK, function (m, n) {
+        var i = Number(n);
+        return i < below ? expand(slots[i], i) : '';
+      });
+    }
+    return expand(line, slots.length);
+  }
+
+  var FENCE = /^```/;
+  var TABLE_SEPARATOR = /^\|[\s\-:]+\|/;
+  var UNORDERED_ITEM = /^\s*[-*]\s+([\s\S]*)$/;
+  var ORDERED_ITEM = /^\s*\d+\.\s+([\s\S]*)$/;
+  var RULE = /^-{3,}$/;
+  var BLANK = /^\s*$/;
+  var SUGGESTION = /^\*{0,2}\[BTN:([\s\S]+)\]\*{0,2}$/;
+
+  function isTableLine(line) { return line.charAt(0) === '|' && line.indexOf('|', 1) !== -1; }
+
+  function miniMarkdown(text) {
+    if (text == null || text === '') return '';
+    text = String(text);
+    if (text.indexOf('\n') === -1 && text.charAt(0) !== '|') return '<p>' + inlineMarkdown(text) + '</p>';
+    var lines = text.split('\n');
+    var out = [];
+    var inCode = false;
+    var inTable = false;
+    var list = '';
+    function closeList() { if (list) { out.push('</' + list + '>'); list = ''; } }
+    function closeTable() { if (inTable) { out.push('</table>'); inTable = false; } }
+    function openList(kind) {
+      if (list === kind) return;
+      closeList();
+      out.push('<' + kind + '>');
+      list = kind;
+    }
+    for (var i = 0; i < lines.length; i++) {
+      var line = lines[i];
+      var m;
+      if (FENCE.test(line)) {
+        if (inCode) {
+          out.push('</code></pre>');
+          inCode = false;
+        } else {
+          closeList();
+          closeTable();
+          out.push('<pre><code>');
+          inCode = true;
+        }
+        continue;
+      }
+      if (inCode) { out.push(escHtml(line)); continue; }
+      if (isTableLine(line)) {
+        if (TABLE_SEPARATOR.test(line)) continue;
+        closeList();
+        if (!inTable) { out.push('<table>'); inTable = true; }
+        var next = lines[i + 1];
+        var cell = next !== undefined && TABLE_SEPARATOR.test(next) ? 'th' : 'td';
+        var cells = line.split('|').slice(1, -1);
+        var row = '<tr>';
+        for (var c = 0; c < cells.length; c++) row += '<' + cell + '>' + inlineMarkdown(cells[c].trim()) + '</' + cell + '>';
+        out.push(row + '</tr>');
+        continue;
+      }
+      closeTable();
+      if ((m = UNORDERED_ITEM.exec(line))) {
+        openList('ul');
+        out.push('<li>' + inlineMarkdown(m[1]) + '</li>');
+        continue;
+      }
+      if ((m = ORDERED_ITEM.exec(line))) {
+        openList('ol');
+        out.push('<li>' + inlineMarkdown(m[1]) + '</li>');
+        continue;
+      }
+      closeList();
+      if (RULE.test(line)) { out.push('<hr>'); continue; }
+      if (BLANK.test(line)) { out.push(''); continue; }
+      if ((m = SUGGESTION.exec(line))) {
+        out.push('<button class="zd-suggestion-btn" data-msg="' + escAttrValue(m[1]) + '">' + escHtml(m[1]) + '</button>');
+        continue;
+      }
+      out.push('<p>' + inlineMarkdown(line) + '</p>');
+    }
+    closeTable();
+    closeList();
+    if (inCode) out.push('</code></pre>');
+    return out.join('\n');
+  }
+
+  function isLongAnswer(text) {
+    return text.split('\n').length - 1 >= LONG_LINE_FEEDS || text.length > LONG_LENGTH;
+  }
+
+  // The block of class zd-resp-text with the rendering of `markdown`. The
+  // widget page's policy ignores style attributes written in markup, so the
+  // pictures' own style is applied again through the element's style object.
+  function renderedAnswer(markdown) {
+    var block = doc().createElement('div');
+    block.className = 'zd-resp-text';
+    block.innerHTML = miniMarkdown(markdown);
+    var images = block.getElementsByTagName('img');
+    for (var i = 0; i < images.length; i++) images[i].style.cssText = IMAGE_STYLE;
+    return block;
+  }
+
+  function userMessageBlock(text, className) {
+    var d = doc();
+    var msg = d.createElement('div');
+    msg.className = className;
+    msg.style.textAlign = 'right';
+    var bubble = d.createElement('div');
+    bubble.className = 'zd-msg-bubble';
+    bubble.style.cssText = 'display:inline-block;background:' + getAccent() + USER_BUBBLE_STYLE_TAIL;
+    bubble.textContent = text == null ? '' : String(text);
+    msg.appendChild(bubble);
+    return msg;
+  }
+
+  function responseInner() {
+    return ensureResponseBubble().querySelector('.zd-resp-inner');
+  }
+
+  // Closing steps after a message: visible, re-placed, scrolled to the end.
+  function finishMessage(inner) {
+    var resp = byId('zd-response');
+    if (resp) resp.classList.add('zd-visible');
+    syncPositions();
+    inner.scrollTop = inner.scrollHeight;
+  }
+
+  function removeLoader(inner) {
+    var loaders = inner.querySelectorAll('.zd-msg-loading');
+    for (var i = 0; i < loaders.length; i++) loaders[i].parentNode.removeChild(loaders[i]);
+  }
+
+  function trimHistory(inner) {
+    var msgs = inner.getElementsByClassName('zd-msg');
+    while (msgs.length > MAX_MESSAGES) msgs[0].parentNode.removeChild(msgs[0]);
+  }
+
+  function appendUserMessage(text) {
+    var inner = responseInner();
+    inner.appendChild(userMessageBlock(text, 'zd-msg zd-msg-user'));
+    trimHistory(inner);
+    finishMessage(inner);
+  }
+
+  function showLoading() {
+    var d = doc();
+    var inner = responseInner();
+    removeLoader(inner);
+    var msg = d.createElement('div');
+    msg.className = 'zd-msg zd-msg-bot zd-msg-loading';
+    var loader = d.createElement('div');
+    loader.className = 'zd-inline-loader';
+    var spinner = d.createElement('div');
+    spinner.className = 'zd-spinner';
+    spinner.innerHTML = buildSpinnerSVG();
+    var label = d.createElement('span');
+    label.className = 'zd-shimmer-text';
+    label.textContent = LOADER_LABEL;
+    loader.appendChild(spinner);
+    loader.appendChild(label);
+    msg.appendChild(loader);
+    inner.appendChild(msg);
+    finishMessage(inner);
+  }
+
+  // Each label schedules its own change; equal delays keep their order, so
+  // the last label stays.
+  function updateShimmerText(text) {
+    var el = doc().querySelector('.zd-shimmer-text');
+    if (!el) return;
+    el.style.opacity = '0';
+    setTimeout(function () {
+      el.textContent = text;
+      el.style.opacity = '1';
+    }, SHIMMER_FADE_MS);
+  }
+
+  function feedbackRow(text) {
+    var d = doc();
+    var row = d.createElement('div');
+    row.className = 'zd-feedback';
+    row.style.cssText = FEEDBACK_ROW_STYLE;
+    var buttons = FEEDBACK_BUTTONS.map(function (b) {
+      var btn = d.createElement('button');
+      btn.className = b[0];
+      btn.style.cssText = FEEDBACK_BUTTON_STYLE;
+      btn.textContent = b[1];
+      btn.title = b[2];
+      row.appendChild(btn);
+      return btn;
+    });
+    buttons.forEach(function (btn, i) {
+      btn.addEventListener('click', function () {
+        btn.style.opacity = '1';
+        buttons[1 - i].style.opacity = '0.4';
+        apiFeedback(FEEDBACK_BUTTONS[i][3], text.slice(0, FEEDBACK_TEXT_LENGTH));
+      });
+    });
+    return row;
+  }
+
+  function showResponse(text) {
+    var source = text == null ? '' : String(text);
+    var d = doc();
+    var inner = responseInner();
+    removeLoader(inner);
+    var open = inner.querySelectorAll('details.zd-compact');
+    for (var i = 0; i < open.length; i++) open[i].open = false;
+
+    var msg = d.createElement('div');
+    msg.className = 'zd-msg zd-msg-bot';
+    var block = renderedAnswer(source);
+    if (isLongAnswer(source)) {
+      var details = d.createElement('details');
+      details.className = 'zd-compact';
+      details.open = true;
+      var summary = d.createElement('summary');
+      summary.textContent = LONG_SUMMARY;
+      details.appendChild(summary);
+      details.appendChild(block);
+      msg.appendChild(details);
+    } else {
+      msg.appendChild(block);
+    }
+    if (opts.features && opts.features.feedback) msg.appendChild(feedbackRow(source));
+    inner.appendChild(msg);
+    trimHistory(inner);
+
+    var suggestions = msg.querySelectorAll('.zd-suggestion-btn');
+    for (var s = 0; s < suggestions.length; s++) {
+      suggestions[s].addEventListener('click', function () {
+        var input = byId('zd-input');
+        if (!input) return;
+        input.value = this.getAttribute('data-msg') || '';
+        input.focus();
+      });
+    }
+    finishMessage(inner);
+    if (typeof opts.onMessage === 'function') opts.onMessage(text);
+  }
 
   expose({
+    MAX_MESSAGES: MAX_MESSAGES, NODE_LABELS: NODE_LABELS, EXECUTOR_LABELS: EXECUTOR_LABELS,
+    ENTITY_LABELS: ENTITY_LABELS, buildExecutorLabel: buildExecutorLabel, progressLabel: progressLabel,
     escHtml: escHtml, inlineMarkdown: inlineMarkdown, miniMarkdown: miniMarkdown,
+    isSafeLinkAddress: isSafeLinkAddress, isSafeImageAddress: isSafeImageAddress,
     appendUserMessage: appendUserMessage, showLoading: showLoading,
     updateShimmerText: updateShimmerText, showResponse: showResponse, trimHistory: trimHistory
   });
@@ -1373,15 +1737,408 @@
   // doSecretaryCall (zd-call); opening calls loadHistory; the public object
   // exposes send.
 
-  function doSend() {}
-  function doAttach() {}
-  function doVoice() {}
-  function doDocSearch() {}
-  function doSecretaryCall() {}
-  function loadHistory() {}
-  function send(message) { void message; }
+  // Requests are neither tracked nor cancelled: each stands alone, and its
+  // answer is shown whenever it arrives, in arrival order.
+
+  var DOC_SEARCH_PREFIX = 'cherche dans les documents ';
+  var SECRETARY_MESSAGE = 'lance un appel secr\u00e9taire';
+  var ATTACHMENT_PREFIX = '\ud83d\udcce ';
+  var ATTACH_TYPES = '.pdf,.png,.jpg,.jpeg,.xlsx,.csv,.docx,.odt,.txt,.epub';
+  var RECORDING_NAME = 'recording.webm';
+  var RECORDING_TYPE = 'audio/webm';
+  var HISTORY_SHOWN = 10;
+  var HISTORY_SEPARATOR = 'conversation pr\u00e9c\u00e9dente \u2191';
+  var PUBLIC_SEND_DELAY_MS = 500;
+  var DATA_PREFIX = 'data: ';
+  var FAILURE = {
+    network: 'Erreur r\u00e9seau: ',
+    networkNone: 'connexion impossible',
+    unexpected: 'R\u00e9ponse inattendue',
+    upload: 'Erreur upload: ',
+    uploadNone: '\u00e9chec',
+    fileSent: 'Fichier envoy\u00e9',
+    transcription: 'Erreur transcription: ',
+    transcriptionNone: 'inconnue',
+    noMicrophone: 'Microphone non disponible.',
+    microphone: 'Micro non disponible: '
+  };
+
+  function optionText(v) { return v == null ? '' : String(v); }
+  function address(path) { return optionText(opts.apiUrl) + path; }
+  function userId() { return optionText(opts.userId); }
+
+  // A field counts when it is a non-empty text (a number is taken as its text).
+  function firstText() {
+    for (var i = 0; i < arguments.length; i++) {
+      var v = arguments[i];
+      if (typeof v === 'number') v = String(v);
+      if (typeof v === 'string' && v !== '') return v;
+    }
+    return '';
+  }
+  function field(data, name) { return data && typeof data === 'object' ? data[name] : undefined; }
+
+  // Text of a failure: a bridge rejects with its error text (or an Error
+  // holding it), the page's own requests with an Error.
+  function failureText(e) {
+    if (e == null) return '';
+    if (typeof e === 'string') return e;
+    if (typeof e.message === 'string') return e.message;
+    return String(e);
+  }
+
+  function apiHeaders() {
+    return { 'Content-Type': 'application/json', 'X-API-Key': optionText(opts.apiKey) };
+  }
+  function keyHeader() { return { 'X-API-Key': optionText(opts.apiKey) }; }
+
+  function _canNative() {
+    var N = nativeBridge();
+    return !!(opts.native && N && N.commands && typeof N.commands.invoke === 'function');
+  }
+
+  function invokeNative(name, args) {
+    try {
+      return Promise.resolve(nativeBridge().commands.invoke(name, args));
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  }
+  function _nativePost(url, headers, body) {
+    return invokeNative('http_post', { url: url, headers: headers, body: typeof body === 'string' ? body : JSON.stringify(body) });
+  }
+  function _nativeGet(url, headers) {
+    return invokeNative('http_get', { url: url, headers: headers });
+  }
+  function parseRelayed(text) { return typeof text === 'string' ? JSON.parse(text) : text; }
+
+  function pageRequest(url, init) {
+    try {
+      return Promise.resolve(root.fetch(url, init));
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  }
+  function pageJson(url, init) {
+    return pageRequest(url, init).then(function (resp) { return resp.json(); });
+  }
+
+  // A JSON request by the transport that _canNative selects; the HTTP status
+  // is not looked at: any JSON answer is used.
+  function postJson(path, body) {
+    var url = address(path);
+    var text = JSON.stringify(body);
+    if (_canNative()) return _nativePost(url, apiHeaders(), text).then(parseRelayed);
+    return pageJson(url, { method: 'POST', headers: apiHeaders(), body: text });
+  }
+
+  // onDone runs outside the request's promise chain of failures, so that a
+  // failing answer display is never taken for a failed request.
+  function settle(promise, onValue, onFailure, onDone) {
+    promise.then(onValue, onFailure).then(function (result) { onDone(result); }).then(noop, noop);
+  }
+
+  function apiChat(msg, onDone) {
+    settle(postJson('/api/chat', { message: msg, user_id: userId() }),
+      function (data) { return firstText(field(data, 'response'), field(data, 'error')) || FAILURE.unexpected; },
+      function (e) { return FAILURE.network + (failureText(e) || FAILURE.networkNone); },
+      onDone);
+  }
+
+  function apiFeedback(rating, message) {
+    postJson('/api/feedback', { rating: rating, message: message, user_id: userId() }).then(noop, noop);
+  }
+
+  function apiHistory(onDone) {
+    var request;
+    try {
+      var url = address('/api/memory?user_id=' + encodeURIComponent(userId()));
+      request = _canNative() ? _nativeGet(url, keyHeader()).then(parseRelayed) : pageJson(url, { method: 'GET', headers: keyHeader() });
+    } catch (e) {
+      request = Promise.reject(e); // e.g. a user id holding a lone surrogate
+    }
+    settle(request,
+      function (data) { var h = field(data, 'history'); return Array.isArray(h) ? h : []; },
+      function () { return []; },
+      onDone);
+  }
+
+  function uploadForm(path, fileName, blob) {
+    var form = new root.FormData();
+    if (fileName) form.append('file', blob, fileName); else form.append('file', blob);
+    form.append('user_id', userId());
+    // No Content-Type here: the request builder writes the multipart type
+    // with its boundary.
+    return pageJson(address(path), { method: 'POST', headers: keyHeader(), body: form });
+  }
+
+  function apiTranscribe(audioBlob, onDone) {
+    var answer = { text: null, error: null };
+    settle(uploadForm('/api/transcribe', RECORDING_NAME, audioBlob),
+      function (data) {
+        var text = field(data, 'text');
+        if (typeof text === 'string' && text !== '') answer.text = text;
+        else answer.error = firstText(field(data, 'error')) || null;
+      },
+      function (e) { answer.error = failureText(e) || null; },
+      function () { onDone(answer.text, answer.error); });
+  }
+
+  function apiAnalyzeDoc(file, onDone) {
+    settle(uploadForm('/api/analyze-doc', null, file),
+      function (data) {
+        return firstText(field(data, 'analysis'), field(data, 'response'), field(data, 'error')) || FAILURE.fileSent;
+      },
+      function (e) { return FAILURE.upload + (failureText(e) || FAILURE.uploadNone); },
+      onDone);
+  }
+
+  // Handles one event line of the stream; true when it was the done event.
+  function handleStreamLine(line, onStatus, onDone) {
+    if (line.slice(0, DATA_PREFIX.length) !== DATA_PREFIX) return false;
+    var event;
+    try {
+      event = JSON.parse(line.slice(DATA_PREFIX.length));
+    } catch (e) {
+      return false;
+    }
+    if (!event || typeof event !== 'object') return false;
+    if (event.done === true) {
+      try { onDone(firstText(event.response)); } catch (e) { /* the answer display failed: nothing to retry */ }
+      return true;
+    }
+    if (typeof event.status === 'string' && event.status !== '') {
+      try { onStatus(progressLabel(event.status, event.detail)); } catch (e) { /* a failed label is skipped */ }
+    }
+    return false;
+  }
+
+  function readEventStream(body, onStatus, onDone) {
+    var reader = body.getReader();
+    var decoder = new root.TextDecoder('utf-8');
+    var buffer = '';
+    function handleLines() {
+      var lines = buffer.split('\n');
+      buffer = lines.pop();
+      for (var i = 0; i < lines.length; i++) {
+        if (handleStreamLine(lines[i], onStatus, onDone)) return true;
+      }
+      return false;
+    }
+    function next() {
+      return reader.read().then(function (step) {
+        if (step.done) {
+          buffer += decoder.decode();
+          if (buffer.trim() !== '') handleStreamLine(buffer, onStatus, onDone);
+          return;
+        }
+        var piece = decoder.decode(step.value, { stream: true });
+        buffer += piece;
+        if (piece.indexOf('\n') !== -1 && handleLines()) {
+          // The rest of the body is not read; releasing it closes the request.
+          try { reader.cancel().then(noop, noop); } catch (e) { /* nothing to release */ }
+          return;
+        }
+        return next();
+      });
+    }
+    return next();
+  }
+
+  function apiChatStream(msg, onStatus, onDone) {
+    if (_canNative()) {
+      apiChat(msg, onDone);
+      return;
+    }
+    var fallBack = function () { apiChat(msg, onDone); };
+    pageRequest(address('/api/chat/stream'), {
+      method: 'POST', headers: apiHeaders(), body: JSON.stringify({ message: msg, user_id: userId() })
+    }).then(function (resp) {
+      if (!resp.ok || !resp.body || typeof resp.body.getReader !== 'function' || typeof root.TextDecoder !== 'function') {
+        fallBack();
+        return;
+      }
+      // A failure while reading ends the reading silently: the loader stays.
+      readEventStream(resp.body, onStatus, onDone).then(noop, noop);
+    }, fallBack);
+  }
+
+  function ask(message) {
+    appendUserMessage(message);
+    showLoading();
+    apiChatStream(message, updateShimmerText, showResponse);
+  }
+
+  function doSend() {
+    var input = byId('zd-input');
+    if (!input) return;
+    var text = input.value.trim();
+    if (!text) return;
+    input.value = '';
+    ask(text);
+  }
+
+  function doDocSearch() {
+    var input = byId('zd-input');
+    if (!input) return;
+    var text = input.value.trim();
+    if (!text) {
+      input.value = DOC_SEARCH_PREFIX;
+      input.focus();
+      return;
+    }
+    input.value = '';
+    ask(DOC_SEARCH_PREFIX + text);
+  }
+
+  function doSecretaryCall() {
+    showLoading();
+    apiChatStream(SECRETARY_MESSAGE, updateShimmerText, showResponse);
+  }
+
+  // The pending file input is kept referenced until the next one, so that it
+  // outlives the dialog whatever the engine's collector does meanwhile.
+  var fileInput = null;
+  function doAttach() {
+    var input = doc().createElement('input');
+    input.type = 'file';
+    input.accept = ATTACH_TYPES;
+    input.addEventListener('change', function () {
+      var file = input.files && input.files[0];
+      if (!file) return;
+      appendUserMessage(ATTACHMENT_PREFIX + file.name);
+      showLoading();
+      apiAnalyzeDoc(file, showResponse);
+    });
+    fileInput = input;
+    input.click();
+  }
+
+  // Microphone: idle -> access requested -> recording -> stopping ->
+  // transcribing -> idle. Clicks while access is requested are ignored: a
+  // second request would start a recorder that no click could stop, leaving
+  // the microphone on.
+  var mic = { recording: false, requesting: false, recorder: null };
+  exposeState('mic', function () { return mic; });
+
+  function micButton() { return byId('zd-mic'); }
+  function setRecording(on) {
+    mic.recording = on;
+    var btn = micButton();
+    if (btn) btn.classList[on ? 'add' : 'remove']('zd-recording');
+  }
+  function stopTracks(stream) {
+    try { stream.getTracks().forEach(function (t) { t.stop(); }); } catch (e) { /* already gone */ }
+  }
+
+  function transcribeAndSend(chunks) {
+    var blob = new root.Blob(chunks, { type: RECORDING_TYPE });
+    showLoading();
+    apiTranscribe(blob, function (text, error) {
+      if (text) {
+        var input = byId('zd-input');
+        if (input) input.value = text;
+        doSend();
+      } else {
+        showResponse(FAILURE.transcription + (error || FAILURE.transcriptionNone));
+      }
+    });
+  }
+
+  function startRecording(stream) {
+    var chunks = [];
+    var recorder;
+    try {
+      recorder = new root.MediaRecorder(stream);
+    } catch (e) {
+      stopTracks(stream);
+      showResponse(FAILURE.microphone + failureText(e));
+      return;
+    }
+    mic.recorder = recorder;
+    recorder.addEventListener('dataavailable', function (e) { if (e.data) chunks.push(e.data); });
+    recorder.addEventListener('stop', function () {
+      stopTracks(stream);
+      if (mic.recorder === recorder) mic.recorder = null;
+      transcribeAndSend(chunks);
+    });
+    setRecording(true);
+    recorder.start();
+  }
+
+  function doVoice() {
+    if (mic.recording) {
+      setRecording(false);
+      if (mic.recorder && mic.recorder.state === 'recording') mic.recorder.stop();
+      return;
+    }
+    if (mic.requesting) return;
+    var devices = root.navigator && root.navigator.mediaDevices;
+    if (!devices || typeof devices.getUserMedia !== 'function') {
+      showResponse(FAILURE.noMicrophone);
+      return;
+    }
+    mic.requesting = true;
+    var request;
+    try { request = Promise.resolve(devices.getUserMedia({ audio: true })); } catch (e) { request = Promise.reject(e); }
+    request.then(function (stream) {
+      mic.requesting = false;
+      startRecording(stream);
+    }, function (e) {
+      mic.requesting = false;
+      showResponse(FAILURE.microphone + failureText(e));
+    });
+  }
+
+  // A rating marker: line feeds, "/feedback", a blank run, a word, a blank
+  // run and "up" or "down" as a whole word.
+  var RATING_MARKER = /\n*\/feedback\s+\S+\s+(?:up|down)(?![A-Za-z0-9_])/g;
+  function stripRatingMarkers(content) { return content.replace(RATING_MARKER, function () { return ''; }); }
+
+  function historyMessage(entry) {
+    var role = field(entry, 'role');
+    var content = optionText(field(entry, 'content'));
+    if (role === 'user') return userMessageBlock(content, 'zd-msg zd-msg-user zd-msg-history');
+    var msg = doc().createElement('div');
+    msg.className = 'zd-msg zd-msg-bot zd-msg-history';
+    msg.appendChild(renderedAnswer(stripRatingMarkers(content)));
+    return msg;
+  }
+
+  function loadHistory() {
+    if (historyLoaded || !opts.apiUrl || !opts.apiKey) return;
+    historyLoaded = true;
+    apiHistory(function (list) {
+      if (!list.length) return;
+      var inner = responseInner();
+      if (inner.querySelector('.zd-msg')) return;
+      var d = doc();
+      list.slice(-HISTORY_SHOWN).forEach(function (entry) { inner.appendChild(historyMessage(entry)); });
+      var sep = d.createElement('div');
+      sep.className = 'zd-history-sep';
+      var label = d.createElement('span');
+      label.textContent = HISTORY_SEPARATOR;
+      sep.appendChild(label);
+      inner.appendChild(sep);
+      inner.scrollTop = inner.scrollHeight;
+    });
+  }
+
+  function send(message) {
+    var text = optionText(message);
+    if (widgetOpen) {
+      setTimeout(function () { ask(text); }, 0);
+      return;
+    }
+    toggleWidget();
+    setTimeout(function () { ask(text); }, PUBLIC_SEND_DELAY_MS);
+  }
 
   expose({
+    DOC_SEARCH_PREFIX: DOC_SEARCH_PREFIX, ATTACH_TYPES: ATTACH_TYPES, apiHeaders: apiHeaders,
+    _canNative: _canNative, _nativePost: _nativePost, _nativeGet: _nativeGet, apiChat: apiChat,
+    apiChatStream: apiChatStream, apiFeedback: apiFeedback, apiHistory: apiHistory, apiTranscribe: apiTranscribe,
+    apiAnalyzeDoc: apiAnalyzeDoc, stripRatingMarkers: stripRatingMarkers,
     doSend: doSend, doAttach: doAttach, doVoice: doVoice, doDocSearch: doDocSearch,
     doSecretaryCall: doSecretaryCall, loadHistory: loadHistory, send: send
   });
