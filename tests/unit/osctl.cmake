@@ -11,8 +11,8 @@ add_executable(osctl_unit_test
   ${CMAKE_CURRENT_LIST_DIR}/osctl_display_name_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/osctl_names_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/osctl_fake_server_test.cpp)
-target_link_libraries(osctl_unit_test PRIVATE osctl osctl_fake_x GTest::gtest_main)
-gtest_discover_tests(osctl_unit_test)
+target_link_libraries(osctl_unit_test PRIVATE osctl osctl_fake_x PkgConfig::XAU GTest::gtest_main)
+gtest_discover_tests(osctl_unit_test TEST_PREFIX "osctl.")
 
 # The page commands' bodies, called with decoded arguments as the dispatcher hands them.
 add_executable(osctl_commands_test
@@ -20,4 +20,4 @@ add_executable(osctl_commands_test
   ${PROJECT_SOURCE_DIR}/src/app/commands/window_control.cpp
   ${PROJECT_SOURCE_DIR}/src/app/commands/command.cpp)
 target_link_libraries(osctl_commands_test PRIVATE osctl osctl_fake_x shell_core GTest::gtest_main)
-gtest_discover_tests(osctl_commands_test)
+gtest_discover_tests(osctl_commands_test TEST_PREFIX "osctl.")

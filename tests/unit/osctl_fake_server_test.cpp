@@ -6,8 +6,11 @@
 #include "osctl/imp.h"
 #include "osctl/osctl.h"
 
+#include <X11/Xauth.h>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace osctl {
 namespace {
@@ -121,6 +124,40 @@ TEST_F(FakeServerTest, ConnectionFailuresBeforeAnyServer) {
         fake_x::ScopedEnv missing("DISPLAY", ":64999");
         EXPECT_EQ(list_windows().error(), "X11 : No such file or directory (os error 2)");
     }
+}
+
+TEST_F(FakeServerTest, TheSetupCarriesTheCookieOfTheAuthorityFile) {
+    char path[] = "/tmp/osctl-xauth.XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE* file = ::fdopen(fd, "wb");
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    char name[] = "MIT-MAGIC-COOKIE-1", number[] = "0";
+    char cookie[] = "0123456789abcdef";
+    Xauth other{FamilyLocal,
+                static_cast<unsigned short>(std::strlen(host)),
+                host,
+                1,
+                const_cast<char*>("7"),
+                18,
+                name,
+                16,
+                cookie};
+    char cookie0[] = "fedcba9876543210";
+    Xauth entry{
+        FamilyLocal, static_cast<unsigned short>(std::strlen(host)), host, 1, number, 18, name, 16,
+        cookie0};
+    ASSERT_TRUE(XauWriteAuth(file, &other));
+    ASSERT_TRUE(XauWriteAuth(file, &entry));
+    std::fclose(file);
+    fake_x::ScopedEnv authority("XAUTHORITY", std::string(path));
+
+    EXPECT_TRUE(list_windows().has_value());
+    auto [auth_name, auth_data] = server.last_authorization();
+    EXPECT_EQ(auth_name, "MIT-MAGIC-COOKIE-1");
+    EXPECT_EQ(auth_data, fake_x::bytes_of("fedcba9876543210"));
+    ::unlink(path);
 }
 
 TEST_F(FakeServerTest, WaylandIsRefusedBeforeAnyConnection) {
