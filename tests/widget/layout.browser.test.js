@@ -48,7 +48,8 @@ test('opening shows the bar beside the launcher, closing hides it; the spin clas
   const page = await open('/plain.html', { saved: '{"x":100,"y":300}' });
   await page.clock.install({ time: 0 });
   await page.clock.pauseAt(1000);
-  await page.click('#zundrel-helm');
+  // Opened without hovering the launcher, whose hover scale would move its box.
+  await page.evaluate(() => ZundrelWidget.open());
   assert.equal(await page.$eval('#zd-chatbar', (el) => el.classList.contains('zd-open')), true);
   assert.equal(await page.$eval('#zd-chatbar', (el) => getComputedStyle(el).display), 'flex');
   const bar = await rect(page, '#zd-chatbar');
@@ -64,7 +65,7 @@ test('opening shows the bar beside the launcher, closing hides it; the spin clas
   await page.clock.runFor(100);
   assert.equal(await page.$eval('#zundrel-helm', (el) => el.className), '');
 
-  await page.click('#zundrel-helm');
+  await page.evaluate(() => ZundrelWidget.close());
   assert.equal(await page.$eval('#zd-chatbar', (el) => getComputedStyle(el).display), 'none');
   assert.equal(await page.$eval('#zundrel-helm', (el) => el.className), 'zd-unspinning');
   await page.clock.runFor(3100);
