@@ -361,9 +361,10 @@ TEST_F(FakeServerTest, FrontWindowIsTheActiveOneUnlessUnsetOrOwn) {
     auto bottom = window("a\0Below\0"s, "below");
     auto other = window("b\0Other\0"s, "other title");
     auto classless = server.add_window();
+    auto untitled = window("u\0Untitled\0"s, "");
     auto own = window("x\0net.devazidud.desktop\0"s, "Varnoth");
-    stacking({bottom, other, classless, own});
-    clients({bottom, other, classless, own});
+    stacking({bottom, untitled, other, classless, own});
+    clients({bottom, untitled, other, classless, own});
 
     struct Case {
         const char* name;
@@ -378,6 +379,7 @@ TEST_F(FakeServerTest, FrontWindowIsTheActiveOneUnlessUnsetOrOwn) {
          [&] { server.set_property(server.root(), "_NET_ACTIVE_WINDOW", 0, 0, {}); }, "Other",
          "other title", true},
         {"active window without class", [&] { active(classless); }, "", "", false},
+        {"active window without title", [&] { active(untitled); }, "Untitled", "", false},
     };
     for (const auto& c : cases) {
         c.arrange();
