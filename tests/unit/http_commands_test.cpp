@@ -24,9 +24,10 @@ namespace {
 class HttpCommands : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Started side by side; the TLS one waits for the test CA.
         s_origin = new FixtureServer(FixtureServer::Kind::http);
-        s_tls = new FixtureServer(FixtureServer::Kind::https);
         s_proxy = new FixtureServer(FixtureServer::Kind::proxy);
+        s_tls = new FixtureServer(FixtureServer::Kind::https);
         s_relay = new varnoth::http::Relay({http_test::TestCertificates::get().ca_file});
     }
     static void TearDownTestSuite() {

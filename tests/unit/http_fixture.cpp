@@ -90,15 +90,23 @@ FixtureServer::FixtureServer(Kind kind) : m_kind(kind) {
         const auto& certificates = TestCertificates::get();
         args = {"https", certificates.cert_file, certificates.key_file};
     }
-    int out = -1;
-    m_pid = spawn_fixture(args, out);
-    const std::string line = read_line(out);
-    close(out);
-    if (!line.starts_with("PORT ")) throw std::runtime_error("fixture server did not start: " + line);
-    m_port = std::atoi(line.c_str() + 5);
+    m_pid = spawn_fixture(args, m_stdout);
+}
+
+int FixtureServer::port() const {
+    // Servers start in parallel: the port is read when it is first needed.
+    if (m_stdout >= 0) {
+        const std::string line = read_line(m_stdout);
+        close(m_stdout);
+        m_stdout = -1;
+        if (!line.starts_with("PORT ")) throw std::runtime_error("fixture server did not start: " + line);
+        m_port = std::atoi(line.c_str() + 5);
+    }
+    return m_port;
 }
 
 FixtureServer::~FixtureServer() {
+    if (m_stdout >= 0) close(m_stdout);
     if (m_pid > 0) {
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
@@ -106,7 +114,7 @@ FixtureServer::~FixtureServer() {
 }
 
 std::string FixtureServer::url(std::string_view path) const {
-    return std::string(m_kind == Kind::https ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port) +
+    return std::string(m_kind == Kind::https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port()) +
            std::string(path);
 }
 

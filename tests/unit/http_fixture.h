@@ -35,14 +35,16 @@ public:
     FixtureServer(const FixtureServer&) = delete;
     FixtureServer& operator=(const FixtureServer&) = delete;
 
-    [[nodiscard]] int port() const { return m_port; }
+    // Waits for the server to listen.
+    [[nodiscard]] int port() const;
     // "http://127.0.0.1:<port>" + path (https for the TLS server).
     [[nodiscard]] std::string url(std::string_view path) const;
 
 private:
     Kind m_kind;
     pid_t m_pid = -1;
-    int m_port = 0;
+    mutable int m_stdout = -1;
+    mutable int m_port = 0;
 };
 
 // A listening loopback socket that never accepts by itself.
