@@ -167,6 +167,23 @@ TEST(X11Packets, KindsSequencesAndBodySizes) {
     EXPECT_EQ(decode_packet_header(header_of(event)).body_size, 0u);
 }
 
+TEST(X11Packets, OnlyTheAnswerToTheAwaitedRequestIsKept) {
+    struct Case {
+        PacketKind kind;
+        std::uint16_t sequence;
+        Disposition want;
+    } cases[] = {
+        {PacketKind::reply, 9, Disposition::the_reply},
+        {PacketKind::error, 9, Disposition::the_error},
+        {PacketKind::error, 8, Disposition::dropped}, // an unchecked request's error
+        {PacketKind::reply, 8, Disposition::dropped},
+        {PacketKind::event, 9, Disposition::dropped},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(disposition({c.kind, c.sequence, 0}, 9), c.want)
+            << static_cast<int>(c.kind) << " " << c.sequence;
+}
+
 TEST(X11Packets, ErrorDescriptionNamesKindCodesAndRequest) {
     Bytes error(32);
     error[1] = 5, error[2] = 7;

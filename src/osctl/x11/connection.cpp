@@ -75,13 +75,13 @@ std::expected<Reply, std::string> Connection::round_trip(std::span<const std::ui
         if (auto got = m_socket.read_exact(reply.header); !got)
             return std::unexpected(std::move(got.error().text));
         const auto packet = decode_packet_header(reply.header);
-        const bool ours = packet.kind != PacketKind::event && packet.sequence == wanted;
-        if (!ours || packet.kind == PacketKind::error) {
-            // Events, and what answers requests nobody waits for, are dropped unseen.
+        const auto meaning = disposition(packet, wanted);
+        if (meaning != Disposition::the_reply) {
             if (auto skipped = m_socket.skip(packet.body_size); !skipped)
                 return std::unexpected(std::move(skipped.error().text));
-            if (ours) return std::unexpected(describe_error(reply.header));
-            continue;
+            if (meaning == Disposition::the_error)
+                return std::unexpected(describe_error(reply.header));
+            continue; // dropped unseen
         }
         reply.body_size = packet.body_size;
         const auto kept =

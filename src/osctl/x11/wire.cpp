@@ -386,6 +386,11 @@ PacketHeader decode_packet_header(std::span<const std::uint8_t, packet_header_si
     return out;
 }
 
+Disposition disposition(const PacketHeader& packet, std::uint16_t wanted) {
+    if (packet.kind == PacketKind::event || packet.sequence != wanted) return Disposition::dropped;
+    return packet.kind == PacketKind::reply ? Disposition::the_reply : Disposition::the_error;
+}
+
 std::string describe_error(std::span<const std::uint8_t, packet_header_size> header) {
     const std::uint8_t code = header[1];
     const auto major = header[10];

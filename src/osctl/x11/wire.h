@@ -123,6 +123,12 @@ struct PacketHeader {
 [[nodiscard]] PacketHeader
 decode_packet_header(std::span<const std::uint8_t, packet_header_size> header);
 
+// What a packet means to a client waiting for the answer to request `wanted` (the low 16
+// bits of its sequence number). Answers arrive in request order, so anything else before
+// it is an event or the answer to a request nobody waits for.
+enum class Disposition { the_reply, the_error, dropped };
+[[nodiscard]] Disposition disposition(const PacketHeader& packet, std::uint16_t wanted);
+
 // A reply as the transport hands it over: its fixed 32 bytes, the first bytes of its body
 // (a transport may keep fewer than `body_size` of them) and the body size the server gave.
 struct Reply {
