@@ -1,0 +1,174 @@
+// The window plug-in's setters. Positions and sizes are logical pixels.
+#include "shell/app_state.h"
+#include "shell/plugins/window_commands.h"
+#include "shell/plugins/window_geometry.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace shell::plugins {
+namespace {
+
+const nlohmann::json kNull = nullptr;
+
+int whole(double v) {
+    return static_cast<int>(std::lround(v));
+}
+
+WindowResult center_window(const WindowCall& c) {
+    GdkMonitor* monitor = monitor_of(c.window);
+    if (!monitor || !gtk_widget_get_realized(GTK_WIDGET(c.window))) {
+        gtk_window_set_position(c.window, GTK_WIN_POS_CENTER);
+        return kNull;
+    }
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    const Rect frame = frame_of(c.window);
+    gtk_window_set_gravity(c.window, GDK_GRAVITY_NORTH_WEST);
+    gtk_window_move(c.window, area.x + (area.width - frame.width) / 2,
+                    area.y + (area.height - frame.height) / 2);
+    return kNull;
+}
+
+// As if the user closed it: the window's close handler decides what follows.
+WindowResult close_window(const WindowCall& c) {
+    gtk_window_close(c.window);
+    return kNull;
+}
+
+WindowResult hide_window(const WindowCall& c) {
+    gtk_widget_hide(GTK_WIDGET(c.window));
+    return kNull;
+}
+
+WindowResult show_window(const WindowCall& c) {
+    gtk_widget_show(GTK_WIDGET(c.window));
+    return kNull;
+}
+
+WindowResult set_focus(const WindowCall& c) {
+    gtk_window_present_with_time(c.window, GDK_CURRENT_TIME);
+    return kNull;
+}
+
+WindowResult set_always_on_top(const WindowCall& c) {
+    auto value = c.args.boolean("value");
+    if (!value) return std::unexpected(value.error());
+    gtk_window_set_keep_above(c.window, *value);
+    g_object_set_data(G_OBJECT(c.window), "shell-keep-above", GINT_TO_POINTER(*value ? 2 : 1));
+    return kNull;
+}
+
+WindowResult set_decorations(const WindowCall& c) {
+    auto value = c.args.boolean("value");
+    if (!value) return std::unexpected(value.error());
+    gtk_window_set_decorated(c.window, *value);
+    return kNull;
+}
+
+// The frame's top-left corner goes to (x, y): gravity back to north-west, since a window
+// placed from another corner would otherwise move by that corner.
+WindowResult set_position(const WindowCall& c) {
+    auto x = c.args.number("x");
+    if (!x) return std::unexpected(x.error());
+    auto y = c.args.number("y");
+    if (!y) return std::unexpected(y.error());
+    gtk_window_set_gravity(c.window, GDK_GRAVITY_NORTH_WEST);
+    gtk_window_move(c.window, whole(*x), whole(*y));
+    return kNull;
+}
+
+WindowResult set_resizable(const WindowCall& c) {
+    auto value = c.args.boolean("value");
+    if (!value) return std::unexpected(value.error());
+    if (!*value) {
+        // GTK 3 gives a window made non-resizable its default size again; make that the
+        // size it has now, so that it stays as it is.
+        int width = 0, height = 0;
+        gtk_window_get_size(c.window, &width, &height);
+        gtk_window_set_default_size(c.window, width, height);
+    }
+    gtk_window_set_resizable(c.window, *value);
+    return kNull;
+}
+
+WindowResult set_size(const WindowCall& c) {
+    auto width = c.args.number("width");
+    if (!width) return std::unexpected(width.error());
+    auto height = c.args.number("height");
+    if (!height) return std::unexpected(height.error());
+    const int w = std::max(1, whole(*width)), h = std::max(1, whole(*height));
+    // A non-resizable window takes its default size; keep both in step.
+    gtk_window_set_default_size(c.window, w, h);
+    gtk_window_resize(c.window, w, h);
+    return kNull;
+}
+
+// A move or resize by the window manager that follows the pointer. It must start while
+// the primary button is still held, at the pointer's current place: started without a
+// button down, the window manager runs a move that follows the pointer until a click.
+std::expected<Pointer, std::string> held_pointer(const WindowCall& c) {
+    auto pointer = pointer_of(c.window);
+    if (!pointer) return std::unexpected(std::string("no pointer device"));
+    if (!(pointer->state & GDK_BUTTON1_MASK))
+        return std::unexpected(std::string("the primary button is not held: no drag to follow"));
+    return *pointer;
+}
+
+WindowResult start_dragging(const WindowCall& c) {
+    auto pointer = held_pointer(c);
+    if (!pointer) return std::unexpected(pointer.error());
+    gtk_window_begin_move_drag(c.window, 1, pointer->x, pointer->y, GDK_CURRENT_TIME);
+    return kNull;
+}
+
+WindowResult start_resize_dragging(const WindowCall& c) {
+    static constexpr std::array<std::pair<std::string_view, GdkWindowEdge>, 8> kEdges{{
+        {"East", GDK_WINDOW_EDGE_EAST},
+        {"North", GDK_WINDOW_EDGE_NORTH},
+        {"NorthEast", GDK_WINDOW_EDGE_NORTH_EAST},
+        {"NorthWest", GDK_WINDOW_EDGE_NORTH_WEST},
+        {"South", GDK_WINDOW_EDGE_SOUTH},
+        {"SouthEast", GDK_WINDOW_EDGE_SOUTH_EAST},
+        {"SouthWest", GDK_WINDOW_EDGE_SOUTH_WEST},
+        {"West", GDK_WINDOW_EDGE_WEST},
+    }};
+    auto direction = c.args.text("direction");
+    if (!direction) return std::unexpected(direction.error());
+    const auto edge =
+        std::ranges::find(kEdges, *direction, &std::pair<std::string_view, GdkWindowEdge>::first);
+    if (edge == kEdges.end())
+        return std::unexpected("unknown resize direction `" + *direction + "`");
+    auto pointer = held_pointer(c);
+    if (!pointer) return std::unexpected(pointer.error());
+    gtk_window_begin_resize_drag(c.window, edge->second, 1, pointer->x, pointer->y,
+                                 GDK_CURRENT_TIME);
+    return kNull;
+}
+
+constexpr std::array<std::pair<std::string_view, WindowCommand>, 12> kSetters{{
+    {"center", center_window},
+    {"close", close_window},
+    {"hide", hide_window},
+    {"set_always_on_top", set_always_on_top},
+    {"set_decorations", set_decorations},
+    {"set_focus", set_focus},
+    {"set_position", set_position},
+    {"set_resizable", set_resizable},
+    {"set_size", set_size},
+    {"show", show_window},
+    {"start_dragging", start_dragging},
+    {"start_resize_dragging", start_resize_dragging},
+}};
+
+} // namespace
+
+WindowCommand window_setter(std::string_view command) {
+    for (const auto& [name, body] : kSetters)
+        if (name == command) return body;
+    return nullptr;
+}
+
+} // namespace shell::plugins
