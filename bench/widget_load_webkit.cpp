@@ -1,23 +1,23 @@
 // Loads the widget page in a WebKitGTK web view, served the way the shell
 // serves it (a custom scheme, the completed content-security policy, a fresh
-// style nonce on every load), and prints the time from navigation start to the
-// launcher drawn (the first animation frame after it is in the document). Once, it also prints whether the widget's own stylesheet and
+// style nonce on every load), and prints the time from navigation start to
+// the launcher drawn (the first animation frame after it is in the
+// document). Once, it also prints whether the widget's own stylesheet and
 // element styles applied under that policy and which loads it blocked.
 //
 // Usage: widget_load_webkit [--runs N] [--dist DIR]   (needs a display)
-
-#include <gtk/gtk.h>
-#include <libsoup/soup.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <webkit2/webkit2.h>
 
 namespace {
 
@@ -31,12 +31,12 @@ struct GObjectDeleter {
         if (p) g_object_unref(p);
     }
 };
-template <typename T>
-using GOwned = std::unique_ptr<T, GObjectDeleter>;
+template <typename T> using GOwned = std::unique_ptr<T, GObjectDeleter>;
 
 constexpr const char* kScheme = "zwbench";
 constexpr const char* kBasePolicy =
-    "default-src * 'unsafe-inline' 'unsafe-eval' data: blob:; connect-src *; img-src * data: blob:; "
+    "default-src * 'unsafe-inline' 'unsafe-eval' data: blob:; connect-src *; img-src * data: "
+    "blob:; "
     "style-src * 'unsafe-inline'; font-src * data:; frame-src *; media-src * blob:";
 
 // Runs in the page before its own scripts (user scripts are not subject to the
@@ -101,7 +101,8 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 
 std::string sha256_source(const std::string& text) {
     GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(sum, reinterpret_cast<const guchar*>(text.data()), static_cast<gssize>(text.size()));
+    g_checksum_update(sum, reinterpret_cast<const guchar*>(text.data()),
+                      static_cast<gssize>(text.size()));
     guint8 digest[32];
     gsize len = sizeof digest;
     g_checksum_get_digest(sum, digest, &len);
@@ -123,16 +124,18 @@ std::string inline_script_hashes(const std::string& html) {
     return out;
 }
 
-void finish_with(WebKitURISchemeRequest* request, const std::string& body, const char* type, const std::string& csp) {
+void finish_with(WebKitURISchemeRequest* request, const std::string& body, const char* type,
+                 const std::string& csp) {
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     GOwned<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
-    GOwned<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+    GOwned<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
     webkit_uri_scheme_response_set_content_type(response.get(), type);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     if (!csp.empty()) soup_message_headers_append(headers, "Content-Security-Policy", csp.c_str());
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -149,7 +152,8 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     std::string page = bench->page;
     replace_all(page, "{{style-nonce}}", n);
     std::string policy = kBasePolicy;
-    replace_all(policy, "style-src * 'unsafe-inline'", "style-src * 'unsafe-inline' 'nonce-" + n + "'");
+    replace_all(policy, "style-src * 'unsafe-inline'",
+                "style-src * 'unsafe-inline' 'nonce-" + n + "'");
     policy += "; script-src *" + bench->policy_hashes;
     finish_with(request, page, "text/html", policy);
 }
@@ -193,16 +197,18 @@ void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
         return;
     }
     std::printf("widget page in WebKitGTK (%d loads after a warm-up):\n", bench->runs);
-    std::printf("  navigation start -> launcher drawn: median %.1f ms, p90 %.1f ms\n", median(bench->drawn), percentile90(bench->drawn));
+    std::printf("  navigation start -> launcher drawn: median %.1f ms, p90 %.1f ms\n",
+                median(bench->drawn), percentile90(bench->drawn));
     std::printf("  DOMContentLoaded -> launcher in the document: median %.1f ms, p90 %.1f ms\n",
                 median(bench->dcl_to_inserted), percentile90(bench->dcl_to_inserted));
-    std::printf("  DOMContentLoaded -> first frame with the launcher: median %.1f ms, p90 %.1f ms (goal: within 50 ms)\n",
+    std::printf("  DOMContentLoaded -> first frame with the launcher: median %.1f ms, p90 %.1f ms "
+                "(goal: within 50 ms)\n",
                 median(bench->dcl_to_drawn), percentile90(bench->dcl_to_drawn));
     std::printf("  under the completed policy, first load: %s\n", bench->first_report.c_str());
     gtk_main_quit();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
@@ -210,8 +216,10 @@ int main(int argc, char** argv) {
     std::string dist = WIDGET_DIST_DIR;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
-        if (flag == "--runs") bench.runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (flag == "--dist") dist = argv[i + 1];
+        if (flag == "--runs")
+            bench.runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (flag == "--dist")
+            dist = argv[i + 1];
     }
     bench.page = read_file(dist + "/widget.html");
     bench.widget = read_file(dist + "/zundrel-widget.js");
@@ -221,14 +229,17 @@ int main(int argc, char** argv) {
 
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, kScheme, serve, &bench, nullptr);
-    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), kScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context), kScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(context), kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(
+        webkit_web_context_get_security_manager(context), kScheme);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content, "bench");
     g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_report), &bench);
-    WebKitUserScript* probe = webkit_user_script_new(kProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* probe =
+        webkit_user_script_new(kProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, probe);
     webkit_user_script_unref(probe);
 
