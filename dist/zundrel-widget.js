@@ -1455,19 +1455,30 @@
     // NUL is removed first so that no text can forge a slot placeholder.
     var line = String(s == null ? '' : s).replace(/\u0000/g, '');
     var slots = [];
-    function slot(html) {
+    var sources = [];
+    function slot(html, source) {
       slots.push(html);
+      sources.push(source);
       return '\u0000SLOT' + (slots.length - 1) + '\u0000';
+    }
+    // A link's address may hold an earlier mark's placeholder. Its markup
+    // must never land inside the attribute, where its quotes would end the
+    // value and let the rest become attributes: the address gets the mark's
+    // own text back before it is judged and escaped.
+    function original(text) {
+      return text.replace(SLOT_MARK, function (m, n) { return sources[Number(n)]; });
     }
     // A mark whose address is refused is kept as plain text, set aside so
     // that the link pass or the emphasis cannot pick parts of it up.
     line = line.replace(IMAGE_MARK, function (mark, alt, src) {
-      if (!isSafeImageAddress(src)) return slot(escHtml(mark));
-      return slot('<img src="' + escAttrValue(src) + '" alt="' + escAttrValue(alt) + '" style="' + IMAGE_STYLE + '" />');
+      if (!isSafeImageAddress(src)) return slot(escHtml(mark), mark);
+      return slot('<img src="' + escAttrValue(src) + '" alt="' + escAttrValue(alt) + '" style="' + IMAGE_STYLE + '" />', mark);
     });
     line = line.replace(LINK_MARK, function (mark, text, href) {
-      if (!isSafeLinkAddress(href)) return slot(escHtml(mark));
-      return slot('<a href="' + escAttrValue(href) + '" target="_blank" rel="noopener">' + escHtml(text) + '</a>');
+      var source = original(mark);
+      href = original(href);
+      if (!isSafeLinkAddress(href)) return slot(escHtml(mark), source);
+      return slot('<a href="' + escAttrValue(href) + '" target="_blank" rel="noopener">' + escHtml(text) + '</a>', source);
     });
     line = escHtml(line)
       .replace(/\*\*([\s\S]+?)\*\*/g, '<strong>$1</strong>')
