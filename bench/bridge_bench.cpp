@@ -1,0 +1,181 @@
+// Round trips through the page bridge, against the floor of a bare script-message echo in
+// a minimal WebKitGTK window. Run under scripts/with-display:
+//   bridge_bench            the shell's bridge calling close_popover
+//   bridge_bench --floor    a bare message handler that answers at once
+// Prints the median and p99 of 10,000 sequential round trips (timed on the native side as
+// the gap between consecutive arrivals, since the page's clock moves in 1 ms steps), the
+// calls/s with 100 in flight, and the UI process's memory before and after 100,000 calls.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/commands/dispatcher.h"
+#include "shell/application.h"
+#include "shell/core/access.h"
+
+namespace {
+
+bool g_floor = false;
+std::vector<gint64> g_arrivals;
+std::string g_origin;
+std::function<void()> g_quit;
+
+const char* kPage = R"(<!DOCTYPE html><html><body><script>
+var floor = location.hash === '#floor';
+function call() {
+  if (floor) return window.webkit.messageHandlers.bench.postMessage('{"c":"close_popover","a":{}}');
+  return window.__NATIVE__.commands.invoke('close_popover');
+}
+function report(v) { return fetch('/report', {method: 'POST', body: JSON.stringify(v)}); }
+async function sequential(n) { for (var i = 0; i < n; i++) await call(); }
+async function inFlight(total, width) {
+  var started = 0;
+  async function lane() { while (started < total) { started++; await call(); } }
+  var lanes = []; for (var i = 0; i < width; i++) lanes.push(lane());
+  await Promise.all(lanes);
+}
+(async function () {
+  await sequential(200);                        // warm-up
+  await report({phase: 'sequential-start'});
+  await sequential(10000);
+  await report({phase: 'sequential-end'});
+  var t0 = Date.now(); await inFlight(10000, 100); var ms = Date.now() - t0;
+  await report({phase: 'throughput', ms: ms});
+  await report({phase: 'memory-before'});
+  await inFlight(100000, 100);
+  await report({phase: 'memory-after'});
+})();
+</script></body></html>)";
+
+long pss_kib() {
+    std::ifstream in("/proc/self/smaps_rollup");
+    std::string key;
+    long value = 0;
+    while (in >> key) {
+        if (key == "Pss:") {
+            in >> value;
+            return value;
+        }
+        in.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+bool g_recording = false;
+long g_memory_before = 0;
+
+void on_report(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
+    if (std::string(path) != "/report" || soup_server_message_get_method(msg) != std::string("POST")) {
+        soup_server_message_set_status(msg, 200, nullptr);
+        soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, kPage, strlen(kPage));
+        return;
+    }
+    soup_server_message_set_status(msg, 204, nullptr);
+    GBytes* bytes = soup_message_body_flatten(soup_server_message_get_request_body(msg));
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    auto report = nlohmann::json::parse(std::string(data, size), nullptr, false);
+    g_bytes_unref(bytes);
+    if (!report.is_object()) return;
+    const std::string phase = report["phase"];
+    const char* who = g_floor ? "floor (bare echo)" : "shell bridge";
+    if (phase == "sequential-start") {
+        g_arrivals.clear();
+        g_recording = true;
+    } else if (phase == "sequential-end") {
+        g_recording = false;
+        std::vector<double> gaps;
+        for (size_t i = 1; i < g_arrivals.size(); ++i) gaps.push_back(double(g_arrivals[i] - g_arrivals[i - 1]));
+        std::sort(gaps.begin(), gaps.end());
+        if (!gaps.empty())
+            std::printf("%s: sequential round trip over %zu calls: median %.0f us, p99 %.0f us\n", who, gaps.size(),
+                        gaps[gaps.size() / 2], gaps[gaps.size() * 99 / 100]);
+    } else if (phase == "throughput") {
+        const double ms = report["ms"];
+        std::printf("%s: 10,000 calls with 100 in flight: %.0f calls/s\n", who, 10000.0 / (ms / 1000.0));
+    } else if (phase == "memory-before") {
+        g_memory_before = pss_kib();
+    } else if (phase == "memory-after") {
+        std::printf("%s: UI process PSS %ld KiB before, %ld KiB after 100,000 calls (%+ld KiB)\n", who,
+                    g_memory_before, pss_kib(), pss_kib() - g_memory_before);
+        std::fflush(stdout);
+        g_quit();
+    }
+}
+
+gboolean floor_echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+    if (g_recording) g_arrivals.push_back(g_get_monotonic_time());
+    JSCValue* answer = jsc_value_new_null(jsc_value_get_context(value));
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
+}
+
+class BenchAccess final : public shell::AccessAuthority {
+public:
+    bool grants(std::string_view, std::string_view, const shell::PageOrigin&) const override { return false; }
+    bool accepts_program_command(std::string_view label, const shell::PageOrigin&) const override {
+        return label == "brelun";
+    }
+    bool opener_allows(std::string_view, NamedProgram) const override { return false; }
+};
+
+std::string start_server() {
+    SoupServer* server = soup_server_new(nullptr, nullptr);
+    soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server);
+    std::string origin = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) + "/";
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    soup_server_add_handler(server, nullptr, on_report, nullptr, nullptr);
+    return origin;
+}
+
+int run_floor() {
+    gtk_init(nullptr, nullptr);
+    g_origin = start_server();
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bench", nullptr);
+    g_signal_connect(manager, "script-message-with-reply-received::bench", G_CALLBACK(floor_echo), nullptr);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
+    gtk_container_add(GTK_CONTAINER(window), view);
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (g_origin + "bench.html#floor").c_str());
+    g_quit = [] { gtk_main_quit(); };
+    gtk_main();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    g_floor = argc > 1 && std::string(argv[1]) == "--floor";
+    if (g_floor) return run_floor();
+
+    g_origin = start_server();
+    shell::AppContext context;
+    context.access = std::make_shared<BenchAccess>();
+    shell::Builder builder;
+    builder.invoke_handler([](shell::Invocation& call) {
+        if (g_recording) g_arrivals.push_back(g_get_monotonic_time());
+        return varnoth::dispatch_command(call);
+    });
+    builder.setup([](shell::App& app) -> std::expected<void, std::string> {
+        static shell::App handle = app;
+        g_quit = [] { handle.exit(0); };
+        shell::WindowOptions options;
+        options.label = "brelun";
+        options.url = g_origin + "bench.html";
+        options.title = "bench";
+        return app.create_window(options);
+    });
+    auto application = builder.build(std::move(context));
+    if (!application) return 1;
+    application->run([](shell::App&, shell::RunEvent) {});
+}
