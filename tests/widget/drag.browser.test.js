@@ -134,7 +134,6 @@ test('with the server page refused, an about:blank window gets the widget in det
     inlineScripts: [...document.scripts].filter((el) => !el.src).length,
     src: [...document.scripts].map((el) => el.src),
     bodyBg: getComputedStyle(document.body).backgroundColor,
-    margin: getComputedStyle(document.querySelector('title') ? document.body : document.body).margin,
   }));
   assert.equal(detached.title, 'Zundrel');
   assert.equal(detached.popout, true);

@@ -12,7 +12,6 @@ test.before(async () => {
     '/right.html': testPage({ position: 'bottom-right' }),
     '/object.html': testPage({ position: { x: 2000, y: -40 } }),
   });
-  server.pages = server.pages || {};
 });
 test.after(async () => { await browser?.close(); await server?.close(); });
 

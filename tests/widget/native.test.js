@@ -244,3 +244,37 @@ test('touch on the launcher: tap toggles, the default of moves is cancelled', as
   touch('touchend', d);
   assert.equal(I.state.widgetOpen, true, 'a drag inside the page does not toggle');
 });
+
+test('a detached window without a script address to load waits for ZundrelWidget, then starts it with a copy of the options', async () => {
+  const { win, d, clock, I } = await nativeWidget({ options: { accent: '#abcdef', onOpen: () => {} } });
+  for (const s of [...d.scripts]) s.remove();
+  const target = { JSON: win.JSON, closed: false, document: d.implementation.createHTMLDocument('') };
+  I._injectWidgetIntoWindow(target);
+  assert.equal(target.__zundrelPopoutMode, true);
+  assert.equal(target.__zundrelConfig.accent, '#abcdef');
+  assert.equal('onOpen' in target.__zundrelConfig, false, 'callbacks do not survive the copy');
+  assert.equal(target.document.scripts.length, 0, 'no script is written');
+  clock.tick(120);
+  const inits = [];
+  target.ZundrelWidget = { init: (o) => inits.push(o) };
+  clock.tick(50);
+  clock.tick(200);
+  assert.deepEqual(inits.map((o) => o.accent), ['#abcdef'], 'started once');
+  assert.equal(inits[0], target.__zundrelConfig);
+});
+
+test('hiding the parent for a detached window closes the chat without onClose; restoring shows the launcher', async () => {
+  const closes = [];
+  const { win, d, I } = await nativeWidget({ bridge: null, options: { onClose: () => closes.push(1) } });
+  win.ZundrelWidget.open();
+  I._hideParentWidget();
+  assert.equal(d.getElementById('zundrel-helm').style.display, 'none');
+  assert.equal(d.getElementById('zd-chatbar').classList.contains('zd-open'), false);
+  assert.equal(d.getElementById('zd-response').classList.contains('zd-visible'), false);
+  assert.equal(I.state.widgetOpen, false);
+  assert.deepEqual(closes, []);
+  I.state._detachedWindow = {};
+  I._restoreParentWidget();
+  assert.equal(d.getElementById('zundrel-helm').style.display, '');
+  assert.equal(I.state._detachedWindow, null);
+});
