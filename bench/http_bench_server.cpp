@@ -1,17 +1,16 @@
 // Thread-per-connection loopback server; each connection carries one request.
 #include "http_bench_server.h"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstring>
-#include <string_view>
-#include <thread>
-
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace http_bench {
@@ -21,7 +20,9 @@ struct Connection {
     int fd;
     SSL* ssl;
 
-    long read(char* buffer, int size) const { return ssl ? SSL_read(ssl, buffer, size) : ::read(fd, buffer, size); }
+    long read(char* buffer, int size) const {
+        return ssl ? SSL_read(ssl, buffer, size) : ::read(fd, buffer, size);
+    }
     bool write_all(const char* data, std::size_t size) const {
         while (size > 0) {
             const int chunk = static_cast<int>(std::min<std::size_t>(size, 1 << 20));

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <string>
-
 #include <sys/types.h>
 
 namespace http_bench {

@@ -4,24 +4,23 @@
 //  2. the CPU cost of an https call with a trust store the size of the system's;
 //  3. a healthy call's latency while 50 calls hang on a server that never answers;
 //  4. the memory peak of a 100 MB response body.
+#include "app/http/relay.h"
+#include "app/http/request.h"
+#include "http_bench_server.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <curl/curl.h>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
-
-#include <curl/curl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "app/http/relay.h"
-#include "app/http/request.h"
-#include "http_bench_server.h"
 
 namespace {
 
@@ -87,7 +86,9 @@ Figures relay_run(Relay& relay, const std::string& url, int calls, int in_flight
     return {seconds_since(start), cpu_seconds() - cpu, answers.failures()};
 }
 
-size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+size_t discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
 
 Figures floor_run(const std::string& url, const std::string& ca_file, int calls) {
     Figures figures;
@@ -106,12 +107,14 @@ Figures floor_run(const std::string& url, const std::string& ca_file, int calls)
     return figures;
 }
 
-void print_pair(const char* what, const Figures& relay, const Figures& floor, int relay_calls, int floor_calls) {
-    const double relay_cpu = relay.cpu / relay_calls * 1e3, floor_cpu = floor.cpu / floor_calls * 1e3;
-    std::printf("%-34s relay: %7.3f s total, %6.3f ms CPU/call, %6.3f ms wall/call (%d failed)\n", what,
-                relay.wall, relay_cpu, relay.wall / relay_calls * 1e3, relay.failures);
-    std::printf("%-34s floor: %7.3f s total, %6.3f ms CPU/call, %6.3f ms wall/call (%d failed)\n", "", floor.wall,
-                floor_cpu, floor.wall / floor_calls * 1e3, floor.failures);
+void print_pair(const char* what, const Figures& relay, const Figures& floor, int relay_calls,
+                int floor_calls) {
+    const double relay_cpu = relay.cpu / relay_calls * 1e3,
+                 floor_cpu = floor.cpu / floor_calls * 1e3;
+    std::printf("%-34s relay: %7.3f s total, %6.3f ms CPU/call, %6.3f ms wall/call (%d failed)\n",
+                what, relay.wall, relay_cpu, relay.wall / relay_calls * 1e3, relay.failures);
+    std::printf("%-34s floor: %7.3f s total, %6.3f ms CPU/call, %6.3f ms wall/call (%d failed)\n",
+                "", floor.wall, floor_cpu, floor.wall / floor_calls * 1e3, floor.failures);
     std::printf("%-34s relay/floor CPU per call: %.2fx\n", "", relay_cpu / floor_cpu);
 }
 
@@ -156,7 +159,8 @@ void big_body(const std::string& url) {
             std::mutex mutex;
             std::condition_variable done;
             bool answered = false;
-            auto request = varnoth::http::build_request(varnoth::http::Method::get, url, {}, "", {});
+            auto request =
+                varnoth::http::build_request(varnoth::http::Method::get, url, {}, "", {});
             const auto start = Clock::now();
             relay.submit(std::move(*request), shell::Reply::to([&](shell::Outcome outcome) {
                              const std::lock_guard lock(mutex);
@@ -166,7 +170,8 @@ void big_body(const std::string& url) {
                          }));
             std::unique_lock lock(mutex);
             done.wait(lock, [&] { return answered; });
-            std::printf("100 MB body: answered in %.3f s, reply JSON %zu bytes\n", seconds_since(start), received);
+            std::printf("100 MB body: answered in %.3f s, reply JSON %zu bytes\n",
+                        seconds_since(start), received);
         }
         const long peak = max_rss_kib() - before;
         std::printf("100 MB body: peak memory growth %.1f MiB = %.2fx the body\n", peak / 1024.0,
@@ -207,18 +212,21 @@ int main() {
         constexpr int kFloorCalls = 50;
         const auto relay_https = relay_run(relay, https_base + "/small", kCalls, kInFlight);
         const auto floor_https = floor_run(https_base + "/small", bundle, kFloorCalls);
-        print_pair("https, system-sized trust store", relay_https, floor_https, kCalls, kFloorCalls);
+        print_pair("https, system-sized trust store", relay_https, floor_https, kCalls,
+                   kFloorCalls);
     }
     {
         Relay relay;
         constexpr int kProbes = 50;
         const auto before = relay_run(relay, http_base + "/small", kProbes, 1);
         Answers hung;
-        for (int i = 0; i < 50; ++i) submit(relay, http_base + "/hang", hung);
+        for (int i = 0; i < 50; ++i)
+            submit(relay, http_base + "/hang", hung);
         const auto during = relay_run(relay, http_base + "/small", kProbes, 1);
-        std::printf("healthy call, alone:             %6.3f ms wall/call\n", before.wall / kProbes * 1e3);
-        std::printf("healthy call, 50 calls hung:     %6.3f ms wall/call (%d failed)\n", during.wall / kProbes * 1e3,
-                    during.failures);
+        std::printf("healthy call, alone:             %6.3f ms wall/call\n",
+                    before.wall / kProbes * 1e3);
+        std::printf("healthy call, 50 calls hung:     %6.3f ms wall/call (%d failed)\n",
+                    during.wall / kProbes * 1e3, during.failures);
     } // the hung calls are dropped with the relay
     http_bench::stop_server(plain);
     http_bench::stop_server(tls);

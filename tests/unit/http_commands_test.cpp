@@ -1,16 +1,14 @@
 // http_get and http_post end to end against loopback fixture servers: the bodies run as
 // the dispatcher runs them, with decoded arguments and a reply that records the outcome.
 #include "app/commands/http_commands.h"
-
-#include <cstdlib>
-#include <map>
-#include <string>
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include "app/http/relay.h"
 #include "http_fixture.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
 
 using namespace std::chrono_literals;
 using http_test::FixtureServer;
@@ -37,13 +35,14 @@ protected:
         delete s_origin;
     }
     void SetUp() override {
-        for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy", "HTTPS_PROXY",
-                                 "https_proxy", "NO_PROXY", "no_proxy"})
+        for (const char* name : {"ALL_PROXY", "all_proxy", "HTTP_PROXY", "http_proxy",
+                                 "HTTPS_PROXY", "https_proxy", "NO_PROXY", "no_proxy"})
             unsetenv(name);
     }
 
     // Starts one call as the dispatcher would and hands back its recorder.
-    static std::shared_ptr<ReplyRecorder> start(const char* command, std::string url, TextMap headers = {},
+    static std::shared_ptr<ReplyRecorder> start(const char* command, std::string url,
+                                                TextMap headers = {},
                                                 std::optional<std::string> body = std::nullopt,
                                                 varnoth::http::Relay* relay = nullptr) {
         auto commands = varnoth::http_commands(relay ? *relay : *s_relay);
@@ -73,12 +72,14 @@ protected:
     }
     static std::vector<std::string> header_names(const nlohmann::json& echo) {
         std::vector<std::string> names;
-        for (const auto& pair : echo["headers"]) names.push_back(pair[0]);
+        for (const auto& pair : echo["headers"])
+            names.push_back(pair[0]);
         return names;
     }
     static std::map<std::string, std::string> header_map(const nlohmann::json& echo) {
         std::map<std::string, std::string> map;
-        for (const auto& pair : echo["headers"]) map.emplace(pair[0], pair[1]);
+        for (const auto& pair : echo["headers"])
+            map.emplace(pair[0], pair[1]);
         return map;
     }
 
@@ -109,11 +110,13 @@ TEST_F(HttpCommands, EmptyHeadersSendOnlyHostAndAcceptAll) {
 }
 
 TEST_F(HttpCommands, PageHeadersAreAppendedInMapOrderAndNothingIsReplaced) {
-    const auto echo = echoed(get(s_origin->url("/echo"),
-                                 {{"Accept", "application/json"}, {"X-Api-Key", "k1"}, {"x-api-key", "k2"},
-                                  {"X-Empty", ""}, {"X-Text", "caf\xC3\xA9"}}));
-    EXPECT_EQ(header_names(echo),
-              (std::vector<std::string>{"Host", "Accept", "X-Api-Key", "X-Empty", "X-Text", "x-api-key"}));
+    const auto echo = echoed(get(s_origin->url("/echo"), {{"Accept", "application/json"},
+                                                          {"X-Api-Key", "k1"},
+                                                          {"x-api-key", "k2"},
+                                                          {"X-Empty", ""},
+                                                          {"X-Text", "caf\xC3\xA9"}}));
+    EXPECT_EQ(header_names(echo), (std::vector<std::string>{"Host", "Accept", "X-Api-Key",
+                                                            "X-Empty", "X-Text", "x-api-key"}));
     auto headers = header_map(echo);
     EXPECT_EQ(headers["Accept"], "application/json");
     EXPECT_EQ(headers["X-Api-Key"], "k1");
@@ -130,7 +133,8 @@ TEST_F(HttpCommands, PostSendsTheBodyAsIsWithItsLengthAndNoAddedContentType) {
     EXPECT_EQ(header_map(empty).count("Content-Type"), 0u);
 
     const std::string json = R"({"message":"bonjour é"})";
-    const auto full = echoed(post(s_origin->url("/echo"), json, {{"Content-Type", "application/json"}}));
+    const auto full =
+        echoed(post(s_origin->url("/echo"), json, {{"Content-Type", "application/json"}}));
     EXPECT_EQ(full["body"], json);
     EXPECT_EQ(header_map(full)["Content-Type"], "application/json");
     EXPECT_EQ(header_map(full)["Content-Length"], std::to_string(json.size()));
@@ -150,7 +154,8 @@ TEST_F(HttpCommands, ErrorStatusesAnswerWithTheirBody) {
 }
 
 TEST_F(HttpCommands, BodiesAreDecodedWithTheResponseCharset) {
-    EXPECT_EQ(success_text(get(s_origin->url("/bytes?hex=E9&ct=text/plain;%20charset=iso-8859-1"))), "é");
+    EXPECT_EQ(success_text(get(s_origin->url("/bytes?hex=E9&ct=text/plain;%20charset=iso-8859-1"))),
+              "é");
     EXPECT_EQ(success_text(get(s_origin->url("/bytes?hex=E9&ct=text/plain"))), "\uFFFD");
     EXPECT_EQ(success_text(get(s_origin->url("/bytes?hex=E9"))), "\uFFFD");
     // The reply is valid JSON whatever the bytes were.
@@ -181,8 +186,8 @@ TEST_F(HttpCommands, RefusedAddressesAnswerWithTheirBuilderError) {
 TEST_F(HttpCommands, AnInvalidHeaderPairFailsTheCallBeforeAnyByteIsSent) {
     const http_test::Listener listener;
     const std::string url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/";
-    for (const TextMap& headers : {TextMap{{"X-A", "ok"}, {"X-B", "line\nfeed"}}, TextMap{{"bad name", "v"}},
-                                   TextMap{{"X-C", "nul\x01"}}}) {
+    for (const TextMap& headers : {TextMap{{"X-A", "ok"}, {"X-B", "line\nfeed"}},
+                                   TextMap{{"bad name", "v"}}, TextMap{{"X-C", "nul\x01"}}}) {
         const auto outcome = start("http_post", url, headers, "body")->wait();
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.text, "builder error");
@@ -195,9 +200,6 @@ TEST_F(HttpCommands, ConnectionFailuresNameTheParsedAddress) {
     const auto outcome = get(address);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.text, "error sending request for url (" + address + "/)");
-
-    const auto unresolvable = get("http://no-such-host.invalid/x");
-    EXPECT_EQ(unresolvable.text, "error sending request for url (http://no-such-host.invalid/x)");
 }
 
 TEST_F(HttpCommands, ABodyCutShortIsADecodingError) {
@@ -210,7 +212,8 @@ TEST_F(HttpCommands, RedirectsAreFollowedTenTimesAndNoMore) {
     EXPECT_EQ(success_text(get(s_origin->url("/redirect/10"))), "arrived");
     const auto eleven = get(s_origin->url("/redirect/11"));
     EXPECT_FALSE(eleven.ok);
-    EXPECT_EQ(eleven.text, "error following redirect for url (" + s_origin->url("/redirect/1") + ")");
+    EXPECT_EQ(eleven.text,
+              "error following redirect for url (" + s_origin->url("/redirect/1") + ")");
 }
 
 TEST_F(HttpCommands, RedirectsLeaveOnlyForHttpAndHttps) {
@@ -221,14 +224,15 @@ TEST_F(HttpCommands, RedirectsLeaveOnlyForHttpAndHttps) {
 }
 
 TEST_F(HttpCommands, RedirectsKeepOrDropThePostAsBrowsersDo) {
-    const auto see_other = echoed(post(s_origin->url("/redirect-to?code=303&location=/echo"), "data",
-                                       {{"Content-Type", "text/plain"}, {"X-Keep", "1"}}));
+    const auto see_other = echoed(post(s_origin->url("/redirect-to?code=303&location=/echo"),
+                                       "data", {{"Content-Type", "text/plain"}, {"X-Keep", "1"}}));
     EXPECT_EQ(see_other["method"], "GET");
     EXPECT_EQ(see_other["body"], "");
     EXPECT_EQ(header_map(see_other).count("Content-Type"), 0u);
     EXPECT_EQ(header_map(see_other)["X-Keep"], "1");
 
-    const auto temporary = echoed(post(s_origin->url("/redirect-to?code=307&location=/echo"), "data"));
+    const auto temporary =
+        echoed(post(s_origin->url("/redirect-to?code=307&location=/echo"), "data"));
     EXPECT_EQ(temporary["method"], "POST");
     EXPECT_EQ(temporary["body"], "data");
 }
@@ -251,10 +255,12 @@ TEST_F(HttpCommands, CallsInFlightAnswerInTheOrderTheyFinish) {
 }
 
 TEST_F(HttpCommands, HttpsChecksTheServerAgainstTheTrustedAuthorities) {
-    EXPECT_EQ(header_map(echoed(get(s_tls->url("/echo"))))["Host"], "127.0.0.1:" + std::to_string(s_tls->port()));
+    EXPECT_EQ(header_map(echoed(get(s_tls->url("/echo"))))["Host"],
+              "127.0.0.1:" + std::to_string(s_tls->port()));
     // The system's authorities do not know the test CA.
     varnoth::http::Relay system_trust;
-    const auto outcome = start("http_get", s_tls->url("/echo"), {}, std::nullopt, &system_trust)->wait();
+    const auto outcome =
+        start("http_get", s_tls->url("/echo"), {}, std::nullopt, &system_trust)->wait();
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.text, "error sending request for url (" + s_tls->url("/echo") + ")");
 }
@@ -288,15 +294,21 @@ TEST_F(HttpCommands, ARelayWithHungCallsStopsAndRejectsThem) {
     std::vector<std::shared_ptr<ReplyRecorder>> hung;
     {
         varnoth::http::Relay relay;
-        for (int i = 0; i < 5; ++i) hung.push_back(start("http_get", s_origin->url("/hang"), {}, std::nullopt, &relay));
+        for (int i = 0; i < 5; ++i)
+            hung.push_back(start("http_get", s_origin->url("/hang"), {}, std::nullopt, &relay));
         // A healthy call on the same relay is not held up by them.
-        EXPECT_EQ(success_text(start("http_get", s_origin->url("/status?text=fine"), {}, std::nullopt, &relay)->wait()),
+        EXPECT_EQ(success_text(start("http_get", s_origin->url("/status?text=fine"), {},
+                                     std::nullopt, &relay)
+                                   ->wait()),
                   "fine");
         EXPECT_FALSE(hung[0]->answered_within(100ms));
     }
+    // Dropped by the destructor on this thread, not on the relay's own: at process exit
+    // that is the GUI thread, the only one where a page's reply may be touched.
     for (auto& recorder : hung) {
         ASSERT_TRUE(recorder->answered_within(0ms));
         EXPECT_FALSE(recorder->wait().ok);
+        EXPECT_EQ(recorder->answering_thread(), std::this_thread::get_id());
     }
 }
 

@@ -1,23 +1,21 @@
 // Fixture processes and sockets of the relay tests.
 #include "http_fixture.h"
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <stdexcept>
-
-#include <arpa/inet.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -47,7 +45,8 @@ pid_t spawn_fixture(const std::vector<std::string>& args, int& stdout_fd) {
     std::vector<std::string> argv_text = {"python3", HTTP_FIXTURE_SERVER};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
+    for (auto& a : argv_text)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
     const int status = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
@@ -61,7 +60,8 @@ pid_t spawn_fixture(const std::vector<std::string>& args, int& stdout_fd) {
 std::string read_line(int fd) {
     std::string line;
     char c;
-    while (read(fd, &c, 1) == 1 && c != '\n') line.push_back(c);
+    while (read(fd, &c, 1) == 1 && c != '\n')
+        line.push_back(c);
     return line;
 }
 
@@ -76,7 +76,8 @@ const TestCertificates& TestCertificates::get() {
         close(out);
         int status = 0;
         waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("openssl failed");
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("openssl failed");
         return TestCertificates{folder + "/ca.pem", folder + "/server.pem", folder + "/server.key"};
     }();
     return certificates;
@@ -99,7 +100,8 @@ int FixtureServer::port() const {
         const std::string line = read_line(m_stdout);
         close(m_stdout);
         m_stdout = -1;
-        if (!line.starts_with("PORT ")) throw std::runtime_error("fixture server did not start: " + line);
+        if (!line.starts_with("PORT "))
+            throw std::runtime_error("fixture server did not start: " + line);
         m_port = std::atoi(line.c_str() + 5);
     }
     return m_port;
@@ -114,8 +116,8 @@ FixtureServer::~FixtureServer() {
 }
 
 std::string FixtureServer::url(std::string_view path) const {
-    return std::string(m_kind == Kind::https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port()) +
-           std::string(path);
+    return std::string(m_kind == Kind::https ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(port()) + std::string(path);
 }
 
 Listener::Listener() {
@@ -139,16 +141,26 @@ int refused_port() {
 }
 
 ReplyRecorder::ReplyRecorder()
-    : m_promise(std::make_shared<std::promise<shell::Outcome>>()), m_future(m_promise->get_future().share()) {}
+    : m_state(std::make_shared<State>()), m_future(m_state->promise.get_future().share()) {}
 
 shell::Reply ReplyRecorder::reply() {
     if (m_handed_out) throw std::logic_error("one reply per recorder");
     m_handed_out = true;
-    // The promise is shared with the sink: a relay may answer after the recorder is gone.
-    return shell::Reply::to([promise = m_promise](shell::Outcome outcome) { promise->set_value(std::move(outcome)); });
+    // The state is shared with the sink: a relay may answer after the recorder is gone.
+    return shell::Reply::to([state = m_state](shell::Outcome outcome) {
+        state->thread = std::this_thread::get_id();
+        state->promise.set_value(std::move(outcome));
+    });
 }
 
-shell::Outcome ReplyRecorder::wait() { return m_future.get(); }
+std::thread::id ReplyRecorder::answering_thread() {
+    m_future.wait();
+    return m_state->thread;
+}
+
+shell::Outcome ReplyRecorder::wait() {
+    return m_future.get();
+}
 
 bool ReplyRecorder::answered_within(std::chrono::milliseconds wait) {
     return m_future.wait_for(wait) == std::future_status::ready;

@@ -3,17 +3,17 @@
 // as child processes, raw sockets for "nothing was sent" and "nothing listens", and a
 // recorder for the replies.
 
+#include "shell/reply.h"
+
 #include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
-
 #include <sys/types.h>
-
-#include "shell/reply.h"
+#include <thread>
+#include <vector>
 
 namespace http_test {
 
@@ -74,9 +74,15 @@ public:
     // Waits for the answer (the tests' own time-out aside, forever).
     [[nodiscard]] shell::Outcome wait();
     [[nodiscard]] bool answered_within(std::chrono::milliseconds wait);
+    // The thread that answered (once answered).
+    [[nodiscard]] std::thread::id answering_thread();
 
 private:
-    std::shared_ptr<std::promise<shell::Outcome>> m_promise;
+    struct State {
+        std::promise<shell::Outcome> promise;
+        std::thread::id thread;
+    };
+    std::shared_ptr<State> m_state;
     std::shared_future<shell::Outcome> m_future;
     bool m_handed_out = false;
 };

@@ -1,15 +1,14 @@
 // The relay's pure parts: address parsing, header checks, proxy choice and body decoding.
-#include <map>
-#include <optional>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include "app/http/charset.h"
 #include "app/http/header_check.h"
 #include "app/http/proxy_env.h"
 #include "app/http/request.h"
 #include "app/http/url.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
 
 using namespace varnoth::http;
 
@@ -46,18 +45,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UrlParsing,
     testing::Values(
         UrlCase{"EmptyPathGainsSlash", "http://example.com", {}, "http://example.com/"},
-        UrlCase{"SchemeAndHostLowered", "HTTP://Example.COM:8080/A", {}, "http://example.com:8080/A"},
+        UrlCase{
+            "SchemeAndHostLowered", "HTTP://Example.COM:8080/A", {}, "http://example.com:8080/A"},
         UrlCase{"DefaultPortDropped", "https://a.example:443/x?y#z", {}, "https://a.example/x?y#z"},
-        UrlCase{"BlanksAroundAndNewlinesInsideRemoved", "  http://a.example/b\nc\t ", {}, "http://a.example/bc"},
-        UrlCase{"SpaceAndNonAsciiPercentEncoded", "http://a.example/é b?q=é x", {},
+        UrlCase{"BlanksAroundAndNewlinesInsideRemoved",
+                "  http://a.example/b\nc\t ",
+                {},
+                "http://a.example/bc"},
+        UrlCase{"SpaceAndNonAsciiPercentEncoded",
+                "http://a.example/é b?q=é x",
+                {},
                 "http://a.example/%C3%A9%20b?q=%C3%A9%20x"},
-        UrlCase{"InternationalHostToPunycode", "http://Bücher.example/", {}, "http://xn--bcher-kva.example/"},
+        UrlCase{"InternationalHostToPunycode",
+                "http://Bücher.example/",
+                {},
+                "http://xn--bcher-kva.example/"},
         UrlCase{"BackslashesAndMissingSlashes", "http:\\\\a.example\\p", {}, "http://a.example/p"},
         UrlCase{"DotSegmentsResolved", "http://a.example/x/../y/./z", {}, "http://a.example/y/z"},
         UrlCase{"Ipv6Host", "http://[::1]:8080", {}, "http://[::1]:8080/"},
         UrlCase{"NoScheme", "example.com/x", not_absolute, ""},
-        UrlCase{"Relative", "/api/chat", not_absolute, ""},
-        UrlCase{"Empty", "", not_absolute, ""},
+        UrlCase{"Relative", "/api/chat", not_absolute, ""}, UrlCase{"Empty", "", not_absolute, ""},
         UrlCase{"NoHost", "http://", not_absolute, ""},
         UrlCase{"BadPort", "http://a.example:99999/", not_absolute, ""},
         UrlCase{"SpaceInHost", "http://a b/", not_absolute, ""},
@@ -71,10 +78,8 @@ TEST(UrlRedirects, RelativeAndAbsoluteLocationsResolveAgainstTheAddress) {
     const auto base = Url::parse("http://a.example/dir/page?q=1");
     ASSERT_TRUE(base);
     const std::map<std::string, std::string> cases = {
-        {"other", "http://a.example/dir/other"},
-        {"/root", "http://a.example/root"},
-        {"?r=2", "http://a.example/dir/page?r=2"},
-        {"//b.example/x", "http://b.example/x"},
+        {"other", "http://a.example/dir/other"},     {"/root", "http://a.example/root"},
+        {"?r=2", "http://a.example/dir/page?r=2"},   {"//b.example/x", "http://b.example/x"},
         {"HTTPS://C.example", "https://c.example/"},
     };
     for (const auto& [location, expected] : cases) {
@@ -88,8 +93,10 @@ TEST(UrlRedirects, RelativeAndAbsoluteLocationsResolveAgainstTheAddress) {
 }
 
 TEST(HeaderChecks, NamesAreTokensAndValuesHoldNoControlButTab) {
-    for (const char* name : {"Accept", "x-api-key", "X_Y", "!#$%&'*+-.^_`|~09az"}) EXPECT_TRUE(is_field_name(name)) << name;
-    for (const char* name : {"", "Bad Name", "a:b", "é", "a\nb", "(x)", "a/b"}) EXPECT_FALSE(is_field_name(name)) << name;
+    for (const char* name : {"Accept", "x-api-key", "X_Y", "!#$%&'*+-.^_`|~09az"})
+        EXPECT_TRUE(is_field_name(name)) << name;
+    for (const char* name : {"", "Bad Name", "a:b", "é", "a\nb", "(x)", "a/b"})
+        EXPECT_FALSE(is_field_name(name)) << name;
     for (const char* value : {"", "plain", "tab\there", "caf\xC3\xA9", "\x80\xFF", " padded "})
         EXPECT_TRUE(is_field_value(value)) << value;
     for (const char* value : {"line\nfeed", "carriage\rreturn", "nul\x01", "del\x7F", "\x1F"})
@@ -128,25 +135,42 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ProxyCase{"None", {}, "http://a.example/", ""},
         ProxyCase{"UpperHttp", {{"HTTP_PROXY", "http://p:1"}}, "http://a.example/", "http://p:1/"},
-        ProxyCase{"UpperBeforeLower", {{"HTTP_PROXY", "http://up:1"}, {"http_proxy", "http://low:1"}},
-                  "http://a.example/", "http://up:1/"},
-        ProxyCase{"LowerAlone", {{"http_proxy", "low:3128"}}, "http://a.example/", "http://low:3128/"},
-        ProxyCase{"UnusableUpperFallsToLower", {{"HTTP_PROXY", ""}, {"http_proxy", "http://low:1"}},
-                  "http://a.example/", "http://low:1/"},
+        ProxyCase{"UpperBeforeLower",
+                  {{"HTTP_PROXY", "http://up:1"}, {"http_proxy", "http://low:1"}},
+                  "http://a.example/",
+                  "http://up:1/"},
+        ProxyCase{
+            "LowerAlone", {{"http_proxy", "low:3128"}}, "http://a.example/", "http://low:3128/"},
+        ProxyCase{"UnusableUpperFallsToLower",
+                  {{"HTTP_PROXY", ""}, {"http_proxy", "http://low:1"}},
+                  "http://a.example/",
+                  "http://low:1/"},
         ProxyCase{"HttpProxyNotForHttps", {{"HTTP_PROXY", "http://p:1"}}, "https://a.example/", ""},
-        ProxyCase{"HttpsProxy", {{"HTTPS_PROXY", "http://s:1"}, {"HTTP_PROXY", "http://p:1"}},
-                  "https://a.example/", "http://s:1/"},
-        ProxyCase{"AllProxyAfterSchemeProxy", {{"ALL_PROXY", "socks5h://all:1"}}, "https://a.example/",
+        ProxyCase{"HttpsProxy",
+                  {{"HTTPS_PROXY", "http://s:1"}, {"HTTP_PROXY", "http://p:1"}},
+                  "https://a.example/",
+                  "http://s:1/"},
+        ProxyCase{"AllProxyAfterSchemeProxy",
+                  {{"ALL_PROXY", "socks5h://all:1"}},
+                  "https://a.example/",
                   "socks5h://all:1/"},
-        ProxyCase{"SchemeProxyBeforeAllProxy", {{"ALL_PROXY", "http://all:1"}, {"http_proxy", "http://p:1"}},
-                  "http://a.example/", "http://p:1/"},
-        ProxyCase{"UnknownProxySchemeIgnored", {{"HTTP_PROXY", "gopher://p:1"}}, "http://a.example/", ""},
-        ProxyCase{"NoProxyDomain", {{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", "example"}},
-                  "http://a.example/", ""},
+        ProxyCase{"SchemeProxyBeforeAllProxy",
+                  {{"ALL_PROXY", "http://all:1"}, {"http_proxy", "http://p:1"}},
+                  "http://a.example/",
+                  "http://p:1/"},
+        ProxyCase{
+            "UnknownProxySchemeIgnored", {{"HTTP_PROXY", "gopher://p:1"}}, "http://a.example/", ""},
+        ProxyCase{"NoProxyDomain",
+                  {{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", "example"}},
+                  "http://a.example/",
+                  ""},
         ProxyCase{"UpperNoProxyHidesLower",
                   {{"HTTP_PROXY", "http://p:1"}, {"NO_PROXY", "other"}, {"no_proxy", "a.example"}},
-                  "http://a.example/", "http://p:1/"},
-        ProxyCase{"LowerNoProxy", {{"HTTP_PROXY", "http://p:1"}, {"no_proxy", "a.example"}}, "http://a.example/",
+                  "http://a.example/",
+                  "http://p:1/"},
+        ProxyCase{"LowerNoProxy",
+                  {{"HTTP_PROXY", "http://p:1"}, {"no_proxy", "a.example"}},
+                  "http://a.example/",
                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -173,7 +197,8 @@ TEST(NoProxyList, MatchesDomainsSubdomainsAddressesAndNetworks) {
         {"127.0.0.1", "localhost", false},
         {"", "a.example", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(no_proxy_matches(c.list, c.host), c.matches) << c.list << " / " << c.host;
+    for (const Case& c : cases)
+        EXPECT_EQ(no_proxy_matches(c.list, c.host), c.matches) << c.list << " / " << c.host;
 }
 
 TEST(ContentType, CharsetParameterOfAMediaType) {
@@ -187,17 +212,19 @@ TEST(ContentType, CharsetParameterOfAMediaType) {
         {"text/plain; charset=\"unterminated", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [value, charset] : cases) EXPECT_EQ(charset_parameter(value), charset) << value;
+    for (const auto& [value, charset] : cases)
+        EXPECT_EQ(charset_parameter(value), charset) << value;
 }
 
 TEST(EncodingLabels, AreLookedUpAsTheEncodingStandardNamesThem) {
     const std::map<std::string, std::string> cases = {
-        {"latin1", "windows-1252"},   {"ISO-8859-1", "windows-1252"}, {"us-ascii", "windows-1252"},
-        {" utf8 ", "UTF-8"},          {"utf-16", "UTF-16LE"},          {"sjis", "Shift_JIS"},
-        {"gb2312", "GBK"},            {"iso-2022-kr", "replacement"}, {"no-such-label", "UTF-8"},
-        {"latin-1", "UTF-8"},         {"koi8-u", "KOI8-U"},            {"iso-8859-16", "ISO-8859-16"},
+        {"latin1", "windows-1252"}, {"ISO-8859-1", "windows-1252"}, {"us-ascii", "windows-1252"},
+        {" utf8 ", "UTF-8"},        {"utf-16", "UTF-16LE"},         {"sjis", "Shift_JIS"},
+        {"gb2312", "GBK"},          {"iso-2022-kr", "replacement"}, {"no-such-label", "UTF-8"},
+        {"latin-1", "UTF-8"},       {"koi8-u", "KOI8-U"},           {"iso-8859-16", "ISO-8859-16"},
     };
-    for (const auto& [label, name] : cases) EXPECT_EQ(encoding_for_label(label).name, name) << label;
+    for (const auto& [label, name] : cases)
+        EXPECT_EQ(encoding_for_label(label).name, name) << label;
 }
 
 TEST(BodyDecoding, MalformedBytesBecomeReplacementCharactersAndBomsStay) {
@@ -214,18 +241,27 @@ TEST(BodyDecoding, MalformedBytesBecomeReplacementCharactersAndBomsStay) {
         {"Utf8BomKept", "\xEF\xBB\xBFhi", "text/plain", "\xEF\xBB\xBFhi"},
         {"Utf16BomKeptAsCharacter", std::string("\xFF\xFEh\0", 4), "text/plain; charset=utf-16le",
          "\xEF\xBB\xBFh"},
-        {"Utf8BomDoesNotOverrideLatin1", "\xEF\xBB\xBF", "text/plain; charset=latin1", "\xC3\xAF\xC2\xBB\xC2\xBF"},
-        {"EachMalformedSequenceOnce", "a\xF0\x9F\x98" "b\xFF", std::nullopt, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
-        {"OddUtf16ByteMalformed", std::string("h\0i", 3), "text/plain; charset=utf-16le", "h\xEF\xBF\xBD"},
+        {"Utf8BomDoesNotOverrideLatin1", "\xEF\xBB\xBF", "text/plain; charset=latin1",
+         "\xC3\xAF\xC2\xBB\xC2\xBF"},
+        {"EachMalformedSequenceOnce",
+         "a\xF0\x9F\x98"
+         "b\xFF",
+         std::nullopt,
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
+        {"OddUtf16ByteMalformed", std::string("h\0i", 3), "text/plain; charset=utf-16le",
+         "h\xEF\xBF\xBD"},
         {"ShiftJis", "\x82\xA0", "text/plain; charset=shift_jis", "\xE3\x81\x82"},
-        {"TruncatedSequenceIsReplacementNotSub", "\xE9", "text/plain; charset=euc-jp", "\xEF\xBF\xBD"},
+        {"TruncatedSequenceIsReplacementNotSub", "\xE9", "text/plain; charset=euc-jp",
+         "\xEF\xBF\xBD"},
         {"Iso8859_16", "\xAA\xFE", "text/plain; charset=iso-8859-16", "\xC8\x98\xC8\x9B"},
         {"UserDefined", "a\x80", "text/plain; charset=x-user-defined", "a\xEF\x9E\x80"},
         {"Replacement", "anything", "text/plain; charset=iso-2022-kr", "\xEF\xBF\xBD"},
         {"ReplacementEmpty", "", "text/plain; charset=iso-2022-kr", ""},
         {"UnknownLabelIsUtf8", "\xC3\xA9", "text/plain; charset=bogus", "\xC3\xA9"},
     };
-    for (const Case& c : cases) EXPECT_EQ(decode_body(c.bytes, c.content_type), c.text) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(decode_body(c.bytes, c.content_type), c.text) << c.name;
 }
 
 TEST(BodyDecoding, LargeBodiesDecodeAcrossBlockBoundaries) {

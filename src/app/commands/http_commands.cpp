@@ -16,8 +16,8 @@ using RelayLookup = http::Relay& (*)(void*);
 CommandBody relay_body(RelayLookup lookup, void* context, http::Method method) {
     return [lookup, context, method](Args args, CommandContext, shell::Reply reply) {
         std::string body = method == http::Method::post ? args.text("body") : std::string();
-        auto request = http::build_request(method, args.text("url"), args.text_map("headers"), std::move(body),
-                                           http::ProxyEnvironment::from_process());
+        auto request = http::build_request(method, args.text("url"), args.text_map("headers"),
+                                           std::move(body), http::ProxyEnvironment::from_process());
         if (!request) {
             reply.reject(std::move(request.error()));
             return;
@@ -32,17 +32,19 @@ std::vector<Command> make_commands(RelayLookup lookup, void* context) {
                         Runs::task,
                         {{"url", ArgType::text}, {"headers", ArgType::text_map}},
                         relay_body(lookup, context, http::Method::get)});
-    commands.push_back({"http_post",
-                        Runs::task,
-                        {{"url", ArgType::text}, {"headers", ArgType::text_map}, {"body", ArgType::text}},
-                        relay_body(lookup, context, http::Method::post)});
+    commands.push_back(
+        {"http_post",
+         Runs::task,
+         {{"url", ArgType::text}, {"headers", ArgType::text_map}, {"body", ArgType::text}},
+         relay_body(lookup, context, http::Method::post)});
     return commands;
 }
 
 } // namespace
 
 std::vector<Command> http_commands(http::Relay& relay) {
-    return make_commands([](void* context) -> http::Relay& { return *static_cast<http::Relay*>(context); }, &relay);
+    return make_commands(
+        [](void* context) -> http::Relay& { return *static_cast<http::Relay*>(context); }, &relay);
 }
 
 std::vector<Command> http_commands() {

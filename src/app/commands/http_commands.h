@@ -1,9 +1,9 @@
 #pragma once
 // The page commands `http_get` and `http_post`: the HTTP relay.
 
-#include <vector>
-
 #include "app/commands/command.h"
+
+#include <vector>
 
 namespace varnoth {
 

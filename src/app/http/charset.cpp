@@ -1,16 +1,15 @@
 // Response body decoding.
 #include "app/http/charset.h"
 
+#include "app/http/encoding_labels.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
-
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/utf8.h>
-
-#include "app/http/encoding_labels.h"
 
 namespace varnoth::http {
 namespace {
@@ -20,19 +19,25 @@ bool is_token_char(char c) {
     return alnum || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-bool is_ows(char c) { return c == ' ' || c == '\t'; }
+bool is_ows(char c) {
+    return c == ' ' || c == '\t';
+}
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower_ascii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Reads a token at `pos`; empty when there is none.
 std::string_view take_token(std::string_view text, std::size_t& pos) {
     const std::size_t start = pos;
-    while (pos < text.size() && is_token_char(text[pos])) ++pos;
+    while (pos < text.size() && is_token_char(text[pos]))
+        ++pos;
     return text.substr(start, pos - start);
 }
 
 void skip_ows(std::string_view text, std::size_t& pos) {
-    while (pos < text.size() && is_ows(text[pos])) ++pos;
+    while (pos < text.size() && is_ows(text[pos]))
+        ++pos;
 }
 
 // The length of the leading all-ASCII run, 8 bytes at a time.
@@ -43,7 +48,8 @@ std::size_t ascii_prefix(std::string_view bytes) {
         std::memcpy(&word, bytes.data() + i, 8);
         if (word & 0x8080808080808080ULL) break;
     }
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
     return i;
 }
 
@@ -88,8 +94,10 @@ std::string decode_single_byte(std::string_view bytes, char32_t (*map)(unsigned 
     out.reserve(bytes.size() + bytes.size() / 2);
     for (char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) out.push_back(ch);
-        else append_utf8(out, map(c));
+        if (c < 0x80)
+            out.push_back(ch);
+        else
+            append_utf8(out, map(c));
     }
     return out;
 }
@@ -138,9 +146,9 @@ std::optional<std::string> decode_with_icu(std::string_view bytes, const char* n
     while (true) {
         char* written = block.data();
         status = U_ZERO_ERROR;
-        ucnv_convertEx(target.get(), source.get(), &written, block.data() + block.size(), &in, in_end,
-                       pivot.data(), &pivot_source, &pivot_target, pivot.data() + pivot.size(), reset,
-                       true, &status);
+        ucnv_convertEx(target.get(), source.get(), &written, block.data() + block.size(), &in,
+                       in_end, pivot.data(), &pivot_source, &pivot_target,
+                       pivot.data() + pivot.size(), reset, true, &status);
         reset = false;
         out.append(block.data(), static_cast<std::size_t>(written - block.data()));
         if (status == U_BUFFER_OVERFLOW_ERROR) continue;
@@ -155,7 +163,8 @@ std::optional<std::string> charset_parameter(std::string_view value) {
     // media-type = type "/" subtype *( OWS ";" OWS parameter ), RFC 9110 section 8.3.1.
     std::size_t pos = 0;
     skip_ows(value, pos);
-    if (take_token(value, pos).empty() || pos >= value.size() || value[pos] != '/') return std::nullopt;
+    if (take_token(value, pos).empty() || pos >= value.size() || value[pos] != '/')
+        return std::nullopt;
     ++pos;
     if (take_token(value, pos).empty()) return std::nullopt;
     std::optional<std::string> charset;
@@ -190,38 +199,48 @@ std::optional<std::string> charset_parameter(std::string_view value) {
             parameter = token;
         }
         std::string lowered(name);
-        for (char& c : lowered) c = lower_ascii(c);
+        for (char& c : lowered)
+            c = lower_ascii(c);
         if (lowered == "charset" && !charset) charset = std::move(parameter);
     }
 }
 
 const Encoding& encoding_for_label(std::string_view label) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; };
-    while (!label.empty() && blank(label.front())) label.remove_prefix(1);
-    while (!label.empty() && blank(label.back())) label.remove_suffix(1);
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    };
+    while (!label.empty() && blank(label.front()))
+        label.remove_prefix(1);
+    while (!label.empty() && blank(label.back()))
+        label.remove_suffix(1);
     std::string lowered(label);
-    for (char& c : lowered) c = lower_ascii(c);
+    for (char& c : lowered)
+        c = lower_ascii(c);
     const auto labels = encoding_labels();
-    const auto it = std::ranges::lower_bound(labels, std::string_view(lowered), {}, &EncodingLabel::label);
+    const auto it =
+        std::ranges::lower_bound(labels, std::string_view(lowered), {}, &EncodingLabel::label);
     if (it == labels.end() || it->label != lowered) return utf8_encoding();
     return *it->encoding;
 }
 
 std::string decode(std::string bytes, const Encoding& encoding) {
-    if (encoding.kind == DecoderKind::replacement) return bytes.empty() ? std::string() : "\xEF\xBF\xBD";
+    if (encoding.kind == DecoderKind::replacement)
+        return bytes.empty() ? std::string() : "\xEF\xBF\xBD";
     if (encoding.ascii_compatible && ascii_prefix(bytes) == bytes.size()) return bytes;
     switch (encoding.kind) {
     case DecoderKind::utf8:
         if (is_valid_utf8(bytes)) return bytes;
         break;
     case DecoderKind::x_user_defined:
-        return decode_single_byte(bytes, [](unsigned char c) -> char32_t { return 0xF780 + (c - 0x80); });
+        return decode_single_byte(bytes,
+                                  [](unsigned char c) -> char32_t { return 0xF780 + (c - 0x80); });
     case DecoderKind::iso8859_16:
         return decode_single_byte(bytes, [](unsigned char c) -> char32_t {
             return c < 0xA0 ? c : kIso8859_16High[c - 0xA0];
         });
     case DecoderKind::icu:
-    case DecoderKind::replacement: break;
+    case DecoderKind::replacement:
+        break;
     }
     const char* converter = encoding.kind == DecoderKind::icu ? encoding.icu_name : "UTF-8";
     if (auto text = decode_with_icu(bytes, converter)) return std::move(*text);

@@ -21,7 +21,7 @@ enum class DecoderKind {
 struct Encoding {
     std::string_view name; // the Encoding Standard's name
     DecoderKind kind;
-    const char* icu_name; // for DecoderKind::icu
+    const char* icu_name;  // for DecoderKind::icu
     bool ascii_compatible; // an all-ASCII body decodes to itself
 };
 
@@ -35,6 +35,7 @@ struct Encoding {
 [[nodiscard]] std::string decode(std::string bytes, const Encoding& encoding);
 
 // The body's text as a response with this Content-Type value (or none) gives it.
-[[nodiscard]] std::string decode_body(std::string bytes, const std::optional<std::string>& content_type);
+[[nodiscard]] std::string decode_body(std::string bytes,
+                                      const std::optional<std::string>& content_type);
 
 } // namespace varnoth::http

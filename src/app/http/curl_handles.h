@@ -1,9 +1,8 @@
 #pragma once
 // Move-only owners of libcurl's handles. Each is safe to destroy when empty or moved from.
 
-#include <memory>
-
 #include <curl/curl.h>
+#include <memory>
 
 namespace varnoth::http {
 

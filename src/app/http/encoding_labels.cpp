@@ -292,6 +292,8 @@ std::span<const EncodingLabel> encoding_labels() {
     return labels;
 }
 
-const Encoding& utf8_encoding() { return k_utf8; }
+const Encoding& utf8_encoding() {
+    return k_utf8;
+}
 
 } // namespace varnoth::http

@@ -1,10 +1,10 @@
 #pragma once
 // The label table of the WHATWG Encoding Standard.
 
+#include "app/http/charset.h"
+
 #include <span>
 #include <string_view>
-
-#include "app/http/charset.h"
 
 namespace varnoth::http {
 

@@ -1,10 +1,10 @@
 // One relay call: transfer set-up, response capture and the redirect policy.
 #include "app/http/exchange.h"
 
+#include "app/http/error_texts.h"
+
 #include <algorithm>
 #include <climits>
-
-#include "app/http/error_texts.h"
 
 namespace varnoth::http {
 namespace {
@@ -18,25 +18,31 @@ constexpr curl_off_t kMaxReserve = curl_off_t{1} << 30;
 
 bool iequals(std::string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char x, char y) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        const auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         return lower(x) == lower(y);
     });
 }
 
 std::string_view trim_ows(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
 bool has_header(const Request& request, std::string_view name) {
-    return std::ranges::any_of(request.headers, [name](const auto& pair) { return iequals(pair.first, name); });
+    return std::ranges::any_of(request.headers,
+                               [name](const auto& pair) { return iequals(pair.first, name); });
 }
 
 void remove_headers(Request& request, std::initializer_list<std::string_view> names) {
     std::erase_if(request.headers, [names](const auto& pair) {
-        return std::ranges::any_of(names, [&pair](std::string_view name) { return iequals(pair.first, name); });
+        return std::ranges::any_of(
+            names, [&pair](std::string_view name) { return iequals(pair.first, name); });
     });
 }
 
@@ -71,7 +77,8 @@ bool Exchange::start_hop(const RelayOptions& options) {
     const bool post = m_request.method == Method::post;
     // curl would add a form Content-Type to a POST, and Expect: 100-continue to a large
     // one; the relay adds nothing the page did not ask for.
-    if (post && !has_header(m_request, "Content-Type") && !m_header_lines.append("Content-Type:")) return false;
+    if (post && !has_header(m_request, "Content-Type") && !m_header_lines.append("Content-Type:"))
+        return false;
     if (!has_header(m_request, "Expect") && !m_header_lines.append("Expect:")) return false;
 
     m_proxy = proxy_for(m_request.proxies, m_request.url);
@@ -108,7 +115,8 @@ bool Exchange::start_hop(const RelayOptions& options) {
     set(curl_easy_setopt(e, CURLOPT_WRITEDATA, this));
     if (post) {
         set(curl_easy_setopt(e, CURLOPT_POST, 1L));
-        set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.body.size())));
+        set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(m_request.body.size())));
         set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, m_request.body.data()));
     } else {
         set(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
@@ -124,7 +132,8 @@ size_t Exchange::on_header(char* data, size_t size, size_t count, void* self_poi
         const auto space = line.find(' ');
         long status = 0;
         if (space != std::string_view::npos)
-            for (std::size_t i = space + 1; i < line.size() && i < space + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
+            for (std::size_t i = space + 1;
+                 i < line.size() && i < space + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
                 status = status * 10 + (line[i] - '0');
         self.m_status = status;
         self.m_content_type.reset();
@@ -139,8 +148,10 @@ size_t Exchange::on_header(char* data, size_t size, size_t count, void* self_poi
     if (colon == std::string_view::npos) return line.size();
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = trim_ows(line.substr(colon + 1));
-    if (iequals(name, "Content-Type") && !self.m_content_type) self.m_content_type.emplace(value);
-    else if (iequals(name, "Location") && !self.m_location) self.m_location.emplace(value);
+    if (iequals(name, "Content-Type") && !self.m_content_type)
+        self.m_content_type.emplace(value);
+    else if (iequals(name, "Location") && !self.m_location)
+        self.m_location.emplace(value);
     return line.size();
 }
 
@@ -149,7 +160,8 @@ size_t Exchange::on_body(char* data, size_t size, size_t count, void* self_point
     self.m_head_complete = true;
     if (self.m_body.empty()) {
         curl_off_t length = -1;
-        if (curl_easy_getinfo(self.m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        if (curl_easy_getinfo(self.m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
             length > 0)
             self.m_body.reserve(static_cast<std::size_t>(std::min(length, kMaxReserve)));
     }
@@ -163,7 +175,8 @@ Exchange::Next Exchange::finish_hop(CURLcode result) {
         if (m_head_complete) return Fail{std::string(kBodyErrorText)};
         return Fail{for_url(kSendingErrorText, address())};
     }
-    if (!is_redirect(m_status) || !m_location) return Body{std::move(m_body), std::move(m_content_type)};
+    if (!is_redirect(m_status) || !m_location)
+        return Body{std::move(m_body), std::move(m_content_type)};
 
     auto next = m_request.url.resolve(*m_location);
     // A Location that is no address leaves the redirect response as the answer.
@@ -176,11 +189,13 @@ Exchange::Next Exchange::finish_hop(CURLcode result) {
         // The request becomes a GET without body, as browsers do.
         m_request.method = Method::get;
         m_request.body.clear();
-        remove_headers(m_request, {"Content-Type", "Content-Length", "Content-Encoding", "Transfer-Encoding"});
+        remove_headers(m_request,
+                       {"Content-Type", "Content-Length", "Content-Encoding", "Transfer-Encoding"});
     }
     // Credentials meant for one origin are not handed to another.
     if (!same_origin(m_request.url, *next))
-        remove_headers(m_request, {"Authorization", "Cookie", "Proxy-Authorization", "WWW-Authenticate"});
+        remove_headers(m_request,
+                       {"Authorization", "Cookie", "Proxy-Authorization", "WWW-Authenticate"});
     m_request.url = std::move(*next);
     return Follow{};
 }

@@ -3,13 +3,13 @@
 // DNS entry is shared with any other call), redirects followed here rather than by curl
 // so that each hop gets its own proxy choice, header set and error address.
 
-#include <optional>
-#include <string>
-#include <variant>
-
 #include "app/http/curl_handles.h"
 #include "app/http/request.h"
 #include "shell/reply.h"
+
+#include <optional>
+#include <string>
+#include <variant>
 
 namespace varnoth::http {
 
@@ -20,7 +20,8 @@ struct RelayOptions {
 
 class Exchange {
 public:
-    Exchange(Request request, shell::Reply reply) : m_request(std::move(request)), m_reply(std::move(reply)) {}
+    Exchange(Request request, shell::Reply reply)
+        : m_request(std::move(request)), m_reply(std::move(reply)) {}
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
 

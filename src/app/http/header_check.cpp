@@ -6,7 +6,8 @@ namespace varnoth::http {
 bool is_field_name(std::string_view name) {
     if (name.empty()) return false;
     for (char c : name) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(c) == std::string_view::npos)
             return false;
     }

@@ -1,24 +1,25 @@
 // Proxy selection from the environment.
 #include "app/http/proxy_env.h"
 
+#include <arpa/inet.h>
 #include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
-#include <arpa/inet.h>
-
 namespace varnoth::http {
 namespace {
 
-constexpr std::array kVariables = {"ALL_PROXY",   "all_proxy", "HTTP_PROXY", "http_proxy",
-                                   "HTTPS_PROXY", "https_proxy", "NO_PROXY", "no_proxy"};
+constexpr std::array kVariables = {"ALL_PROXY",   "all_proxy",   "HTTP_PROXY", "http_proxy",
+                                   "HTTPS_PROXY", "https_proxy", "NO_PROXY",   "no_proxy"};
 
 std::string_view trim_blanks(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -45,14 +46,15 @@ std::optional<std::string> proxy_address(std::string_view value) {
     std::string text(value);
     if (text.find("://") == std::string::npos) text = "http://" + text;
     UrlHandle handle(curl_url());
-    if (!handle ||
-        curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(),
+                                CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return std::nullopt;
     char* raw = nullptr;
     if (curl_url_get(handle.get(), CURLUPART_SCHEME, &raw, 0) != CURLUE_OK) return std::nullopt;
     const CurlText scheme(raw);
     const std::string_view s = scheme.get();
-    if (s != "http" && s != "https" && s != "socks4" && s != "socks4a" && s != "socks5" && s != "socks5h")
+    if (s != "http" && s != "https" && s != "socks4" && s != "socks4a" && s != "socks5" &&
+        s != "socks5h")
         return std::nullopt;
     raw = nullptr;
     if (curl_url_get(handle.get(), CURLUPART_HOST, &raw, 0) != CURLUE_OK) return std::nullopt;
@@ -71,7 +73,8 @@ struct IpAddress {
 };
 
 std::optional<IpAddress> parse_ip(std::string_view text) {
-    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
     const std::string owned(text);
     IpAddress ip;
     if (inet_pton(AF_INET, owned.c_str(), ip.bytes.data()) == 1) {
@@ -102,8 +105,10 @@ std::optional<bool> ip_entry_matches(std::string_view entry, const std::optional
     int bits = network->bits();
     if (slash != std::string_view::npos) {
         const std::string_view length = entry.substr(slash + 1);
-        const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), bits);
-        if (error != std::errc() || end != length.data() + length.size() || bits < 0 || bits > network->bits())
+        const auto [end, error] =
+            std::from_chars(length.data(), length.data() + length.size(), bits);
+        if (error != std::errc() || end != length.data() + length.size() || bits < 0 ||
+            bits > network->bits())
             return std::nullopt;
     }
     return host && host->family == network->family && same_prefix(*host, *network, bits);
@@ -131,8 +136,10 @@ bool no_proxy_matches(std::string_view list, std::string_view host) {
                 // "example.com", ".example.com" and "*.example.com" all cover the domain
                 // and its subdomains.
                 std::string_view domain = entry;
-                if (domain.starts_with("*.")) domain.remove_prefix(2);
-                else if (domain.starts_with('.')) domain.remove_prefix(1);
+                if (domain.starts_with("*."))
+                    domain.remove_prefix(2);
+                else if (domain.starts_with('.'))
+                    domain.remove_prefix(1);
                 if (!domain.empty() &&
                     (equals_ignoring_case(host, domain) ||
                      (host.size() > domain.size() && ends_with_ignoring_case(host, domain) &&
@@ -156,8 +163,8 @@ std::string proxy_for(const ProxyEnvironment& environment, const Url& url) {
     if (no_proxy && no_proxy_matches(*no_proxy, url.host())) return {};
 
     const bool https = url.scheme() == "https";
-    const std::array order = {https ? "HTTPS_PROXY" : "HTTP_PROXY", https ? "https_proxy" : "http_proxy",
-                              "ALL_PROXY", "all_proxy"};
+    const std::array order = {https ? "HTTPS_PROXY" : "HTTP_PROXY",
+                              https ? "https_proxy" : "http_proxy", "ALL_PROXY", "all_proxy"};
     for (const char* name : order)
         if (const std::string* value = find(name))
             if (auto address = proxy_address(*value)) return std::move(*address);

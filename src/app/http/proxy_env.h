@@ -7,10 +7,10 @@
 // curl is handed the result explicitly and told to read none of these variables itself:
 // its own rules differ (it ignores upper-case HTTP_PROXY, for one).
 
+#include "app/http/url.h"
+
 #include <map>
 #include <string>
-
-#include "app/http/url.h"
 
 namespace varnoth::http {
 

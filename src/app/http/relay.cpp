@@ -1,11 +1,11 @@
 // The relay's I/O loop.
 #include "app/http/relay.h"
 
-#include <algorithm>
-#include <mutex>
-
 #include "app/http/charset.h"
 #include "app/http/error_texts.h"
+
+#include <algorithm>
+#include <mutex>
 
 namespace varnoth::http {
 namespace {
@@ -47,6 +47,11 @@ Relay::~Relay() {
     }
     m_decode_ready.notify_one();
     m_decoder.join();
+    // The calls still open are dropped here, on the thread that ends the relay (the GUI
+    // thread at process exit), not on the relay's own threads: their replies reject as
+    // they go, and the page's reply may only be touched on the GUI thread.
+    m_abandoned.clear();
+    m_decode_queue.clear();
 }
 
 void Relay::submit(Request request, shell::Reply reply) {
@@ -64,11 +69,13 @@ void Relay::submit(Request request, shell::Reply reply) {
 }
 
 void Relay::start(std::unique_ptr<Exchange> exchange) {
-    if (!exchange->start_hop(m_options) || curl_multi_add_handle(m_multi.get(), exchange->easy()) != CURLM_OK) {
+    if (!exchange->start_hop(m_options) ||
+        curl_multi_add_handle(m_multi.get(), exchange->easy()) != CURLM_OK) {
         // curl could not set up the transfer (out of memory, in practice); the call
         // fails as a send failure of its address.
         auto fail = exchange->finish_hop(CURLE_FAILED_INIT);
-        if (auto* failure = std::get_if<Exchange::Fail>(&fail)) exchange->take_reply().reject(failure->text);
+        if (auto* failure = std::get_if<Exchange::Fail>(&fail))
+            exchange->take_reply().reject(failure->text);
         return;
     }
     m_active.push_back(std::move(exchange));
@@ -76,7 +83,8 @@ void Relay::start(std::unique_ptr<Exchange> exchange) {
 
 void Relay::finished(CURL* easy, CURLcode result) {
     curl_multi_remove_handle(m_multi.get(), easy);
-    const auto it = std::ranges::find_if(m_active, [easy](const auto& exchange) { return exchange->easy() == easy; });
+    const auto it = std::ranges::find_if(
+        m_active, [easy](const auto& exchange) { return exchange->easy() == easy; });
     if (it == m_active.end()) return;
     std::unique_ptr<Exchange> exchange = std::move(*it);
     *it = std::move(m_active.back());
@@ -115,7 +123,8 @@ void Relay::run_transfers() {
             if (m_stopping) break;
             incoming.swap(m_incoming);
         }
-        for (auto& exchange : incoming) start(std::move(exchange));
+        for (auto& exchange : incoming)
+            start(std::move(exchange));
 
         int running = 0;
         curl_multi_perform(m_multi.get(), &running);
@@ -124,9 +133,12 @@ void Relay::run_transfers() {
             if (message->msg == CURLMSG_DONE) finished(message->easy_handle, message->data.result);
         curl_multi_poll(m_multi.get(), nullptr, 0, kPollMs, nullptr);
     }
-    for (auto& exchange : m_active) curl_multi_remove_handle(m_multi.get(), exchange->easy());
-    m_active.clear();
+    for (auto& exchange : m_active)
+        curl_multi_remove_handle(m_multi.get(), exchange->easy());
     const std::lock_guard lock(m_mutex);
+    m_abandoned = std::move(m_active);
+    for (auto& exchange : m_incoming)
+        m_abandoned.push_back(std::move(exchange));
     m_incoming.clear();
 }
 
@@ -134,7 +146,7 @@ void Relay::run_decoding() {
     while (true) {
         std::unique_lock lock(m_decode_mutex);
         m_decode_ready.wait(lock, [this] { return m_decode_stopping || !m_decode_queue.empty(); });
-        if (m_decode_queue.empty()) return;
+        if (m_decode_stopping) return; // what is left is dropped by the destructor
         Decoding job = std::move(m_decode_queue.front());
         m_decode_queue.pop_front();
         lock.unlock();

@@ -3,10 +3,15 @@
 // thread of the relay's own, so that a server that never answers holds a socket, not a
 // worker of the pool the other commands need.
 //
-// A Relay owns its thread, its multi handle and every call in flight. Destroying it ends
-// the thread; calls still in flight are dropped, and their replies reject (see
-// shell::Reply). Large bodies are decoded on a second thread, so that decoding one never
-// stalls the transfers of the others.
+// A Relay owns its threads, its multi handle and every call in flight. Destroying it ends
+// the threads; calls still open are dropped on the destroying thread, and their replies
+// reject (see shell::Reply). Large bodies are decoded on a second thread, so that decoding one
+// never stalls the transfers of the others.
+
+#include "app/http/curl_handles.h"
+#include "app/http/exchange.h"
+#include "app/http/request.h"
+#include "shell/reply.h"
 
 #include <condition_variable>
 #include <deque>
@@ -14,11 +19,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "app/http/curl_handles.h"
-#include "app/http/exchange.h"
-#include "app/http/request.h"
-#include "shell/reply.h"
 
 namespace varnoth::http {
 
@@ -50,6 +50,8 @@ private:
     std::mutex m_mutex; // guards m_incoming and m_stopping
     std::vector<std::unique_ptr<Exchange>> m_incoming;
     bool m_stopping = false;
+    // The calls open when the I/O thread ended; dropped by the destructor.
+    std::vector<std::unique_ptr<Exchange>> m_abandoned;
 
     // Owned by the I/O thread only.
     std::vector<std::unique_ptr<Exchange>> m_active;

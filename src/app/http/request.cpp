@@ -6,9 +6,9 @@
 
 namespace varnoth::http {
 
-std::expected<Request, std::string>
-build_request(Method method, std::string_view url_text, const std::map<std::string, std::string>& headers,
-              std::string body, ProxyEnvironment proxies) {
+std::expected<Request, std::string> build_request(Method method, std::string_view url_text,
+                                                  const std::map<std::string, std::string>& headers,
+                                                  std::string body, ProxyEnvironment proxies) {
     auto url = Url::parse(url_text);
     if (!url) {
         if (url.error().problem == UrlProblem::not_absolute)

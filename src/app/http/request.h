@@ -2,15 +2,15 @@
 // One relay call as the page asked for it, checked and ready to send: nothing of it has
 // left the program yet.
 
+#include "app/http/proxy_env.h"
+#include "app/http/url.h"
+
 #include <expected>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "app/http/proxy_env.h"
-#include "app/http/url.h"
 
 namespace varnoth::http {
 
@@ -28,7 +28,8 @@ struct Request {
 // Checks the address, then the header pairs in the map's order; the first fault decides
 // the error text.
 [[nodiscard]] std::expected<Request, std::string>
-build_request(Method method, std::string_view url, const std::map<std::string, std::string>& headers,
-              std::string body, ProxyEnvironment proxies);
+build_request(Method method, std::string_view url,
+              const std::map<std::string, std::string>& headers, std::string body,
+              ProxyEnvironment proxies);
 
 } // namespace varnoth::http

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <memory>
 #include <optional>
-
 #include <unicode/uidna.h>
 
 namespace varnoth::http {
@@ -14,11 +13,15 @@ namespace {
 
 constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
 
-bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool is_c0_or_space(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 std::string preprocess(std::string_view text) {
-    while (!text.empty() && is_c0_or_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_c0_or_space(text.back())) text.remove_suffix(1);
+    while (!text.empty() && is_c0_or_space(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_c0_or_space(text.back()))
+        text.remove_suffix(1);
     std::string out;
     out.reserve(text.size());
     for (char c : text)
@@ -26,16 +29,23 @@ std::string preprocess(std::string_view text) {
     return out;
 }
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower_ascii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string lower_ascii(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = lower_ascii(c);
+    for (char& c : out)
+        c = lower_ascii(c);
     return out;
 }
 
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_alpha(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The scheme of an absolute address, or nothing when the text does not start with one.
 std::optional<std::string_view> scheme_of(std::string_view text) {
@@ -66,12 +76,18 @@ enum class EncodeSet { fragment, query, path, userinfo };
 
 bool in_set(unsigned char c, EncodeSet set) {
     if (c < 0x20 || c >= 0x7F) return true;
-    const auto in = [c](std::string_view chars) { return chars.find(static_cast<char>(c)) != chars.npos; };
+    const auto in = [c](std::string_view chars) {
+        return chars.find(static_cast<char>(c)) != chars.npos;
+    };
     switch (set) {
-    case EncodeSet::fragment: return in(" \"<>`");
-    case EncodeSet::query: return in(" \"#<>'");
-    case EncodeSet::path: return in(" \"#<>?`{}");
-    case EncodeSet::userinfo: return in(" \"#<>?`{}/:;=@[\\]^|");
+    case EncodeSet::fragment:
+        return in(" \"<>`");
+    case EncodeSet::query:
+        return in(" \"#<>'");
+    case EncodeSet::path:
+        return in(" \"#<>?`{}");
+    case EncodeSet::userinfo:
+        return in(" \"#<>?`{}/:;=@[\\]^|");
     }
     return false;
 }
@@ -106,7 +122,8 @@ std::optional<std::string> encode_part(CURLU* handle, CURLUPart part, EncodeSet 
     const auto raw = get_part(handle, part);
     if (!raw) return std::string();
     std::string encoded = percent_encode(*raw, set);
-    if (encoded != *raw && curl_url_set(handle, part, encoded.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (encoded != *raw && curl_url_set(handle, part, encoded.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
     return encoded;
 }
 
@@ -119,9 +136,8 @@ struct IdnaDeleter {
 std::optional<std::string> domain_to_ascii(const std::string& host) {
     static const std::unique_ptr<UIDNA, IdnaDeleter> idna = [] {
         UErrorCode status = U_ZERO_ERROR;
-        UIDNA* opened = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI |
-                                            UIDNA_CHECK_CONTEXTJ,
-                                        &status);
+        UIDNA* opened = uidna_openUTS46(
+            UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
         return std::unique_ptr<UIDNA, IdnaDeleter>(U_SUCCESS(status) ? opened : nullptr);
     }();
     if (!idna) return std::nullopt;
@@ -163,13 +179,15 @@ std::expected<Url, UrlRejection> Url::parse(std::string_view page_text) {
 
     // Addresses of other schemes are URLs too ("mailto:", "data:"), just not served here.
     if (!is_special(scheme))
-        return std::unexpected(UrlRejection{UrlProblem::not_served, scheme + ":" + std::string(rest)});
+        return std::unexpected(
+            UrlRejection{UrlProblem::not_served, scheme + ":" + std::string(rest)});
     if (scheme == "file")
         return std::unexpected(UrlRejection{UrlProblem::not_served, file_address(rest)});
 
     // A special scheme takes any number of slashes or backslashes before the host, and
     // backslashes count as slashes up to the query.
-    while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+    while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
+        rest.remove_prefix(1);
     std::string normalised = scheme + "://";
     bool in_query = false;
     for (char c : rest) {

@@ -2,11 +2,11 @@
 // The address of one exchange, parsed with curl's own URL API so that what is checked is
 // exactly what is sent, and written back in the WHATWG form for the error texts.
 
+#include "app/http/curl_handles.h"
+
 #include <expected>
 #include <string>
 #include <string_view>
-
-#include "app/http/curl_handles.h"
 
 namespace varnoth::http {
 
