@@ -74,10 +74,8 @@ test('opening shows the bar beside the launcher, closing hides it; the spin clas
 
 test('syncPositions keeps the bar in the viewport and the response above it', async () => {
   const page = await open('/plain.html', { saved: '{"x":700,"y":10}' });
-  await page.click('#zundrel-helm');
-  // Away from the launcher, so that its hover scale does not count.
-  await page.mouse.move(300, 300);
-  await page.waitForTimeout(300);
+  // Opened without hovering the launcher, whose hover scale would move its box.
+  await page.evaluate(() => ZundrelWidget.open());
   const bar = await rect(page, '#zd-chatbar');
   assert.equal(bar.left, 800 - bar.width - 8, 'pushed left of the right edge');
   assert.equal(bar.top, 10);
@@ -113,7 +111,7 @@ test('syncPositions keeps the bar in the viewport and the response above it', as
 
 test('in a viewport narrower than the bar, the bar\'s left becomes negative', async () => {
   const page = await open('/plain.html', { viewport: { width: 400, height: 600 } });
-  await page.click('#zundrel-helm');
+  await page.evaluate(() => ZundrelWidget.open());
   assert.ok((await rect(page, '#zd-chatbar')).left < 0);
   await page.context().close();
 });
