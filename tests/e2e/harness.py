@@ -45,6 +45,7 @@ class Desk:
         args = [sys.executable, os.path.join(ROOT, "tests/fixtures/desk/erp_desk.py"), "--port", str(DESK_PORT)]
         if pages:
             args += ["--pages", pages]
+        args += ["--common", os.path.join(HERE, "pages")]
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL)
 
         def ready():
