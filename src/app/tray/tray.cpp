@@ -1,0 +1,44 @@
+// The tray icon with its menu.
+#include "app/tray/tray.h"
+
+#include "app/tray/tray_menu.h"
+#include "app/tray/tray_picture.h"
+#include "app/tray/tray_texts.h"
+#include "embedded_assets.h"
+#include "shell/tray/tray.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace varnoth {
+
+std::expected<void, std::string> create_tray(shell::App& app) {
+    auto picture = choose_tray_picture(app.default_window_icon(), generated::tray_png);
+    if (!picture) return {};
+
+    shell::TrayOptions options;
+    options.id = kTrayId;
+    options.picture = std::move(*picture);
+    options.tooltip = kTrayTooltip;
+    options.items = {
+        {kTrayOpenId, kTrayOpenText},
+        {kTrayToggleId, kTrayToggleText},
+        {kTrayQuitId, kTrayQuitText},
+    };
+    options.on_menu = [handle = *app.lasting()](std::string_view id) mutable {
+        on_tray_menu(handle, id);
+    };
+
+    auto installed = shell::install_tray(std::move(options));
+    if (installed) return {};
+    if (installed.error().kind == shell::TrayError::Kind::no_library) {
+        // Not a failure of the setup step: the program cannot run without its status
+        // area library, and says which names it tried.
+        std::fprintf(stderr, "%s\n", shell::describe(installed.error()).c_str());
+        std::fflush(stderr);
+        std::exit(101);
+    }
+    return std::unexpected(installed.error().message);
+}
+
+} // namespace varnoth

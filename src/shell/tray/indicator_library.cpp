@@ -1,0 +1,51 @@
+// Loading the indicator library with dlopen.
+#include "shell/tray/indicator_library.h"
+
+#include <dlfcn.h>
+
+namespace shell {
+namespace {
+
+std::string last_loader_error(const char* fallback) {
+    const char* text = dlerror();
+    return text ? std::string(text) : std::string(fallback);
+}
+
+// Looks one function up; false (with the loader's error) when the library lacks it.
+template <typename Fn> bool bind(void* library, const char* symbol, Fn& slot, std::string& error) {
+    dlerror(); // clear a stale error, so that a null result is told apart from a failure
+    void* address = dlsym(library, symbol);
+    if (!address) {
+        error = last_loader_error(symbol);
+        return false;
+    }
+    slot = reinterpret_cast<Fn>(address);
+    return true;
+}
+
+} // namespace
+
+std::expected<IndicatorApi, std::vector<std::string>>
+load_indicator_library(std::span<const char* const> names) {
+    std::vector<std::string> errors;
+    for (const char* name : names) {
+        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            errors.push_back(last_loader_error(name));
+            continue;
+        }
+        IndicatorApi api;
+        std::string error;
+        if (bind(library, "app_indicator_new_with_path", api.new_with_path, error) &&
+            bind(library, "app_indicator_set_status", api.set_status, error) &&
+            bind(library, "app_indicator_set_menu", api.set_menu, error) &&
+            bind(library, "app_indicator_set_title", api.set_title, error))
+            return api;
+        // A library of that name without the functions is no use; the handle is kept, as
+        // the library may have registered types already.
+        errors.push_back(std::move(error));
+    }
+    return std::unexpected(std::move(errors));
+}
+
+} // namespace shell
