@@ -2,7 +2,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { launch, serve, testPage } = require('./lib/browser.js');
+const { launch, serve, testPage, completedPolicy } = require('./lib/browser.js');
 
 const DETACHED_PAGE = '<!DOCTYPE html><html><head><title>served</title></head><body>detached page of the server</body></html>';
 let browser, server;
@@ -12,14 +12,20 @@ test.before(async () => {
     '/plain.html': testPage({ apiUrl: 'http://127.0.0.1:9', accent: '#112233' }),
     '/assets/brelun/zundrel.html': { body: DETACHED_PAGE },
   });
+  // A page under the policy of the program's own pages, with its nonce.
+  const policed = testPage({ accent: '#112233' }, { head: '<style nonce="pagenonce">body{background:#fff}</style>' });
+  policed.csp = completedPolicy(policed.body, 'pagenonce', server.widgetSource);
+  const more = await serve({ '/policed.html': policed });
+  server.policedUrl = more.url + '/policed.html';
+  server.more = more;
 });
-test.after(async () => { await browser?.close(); await server?.close(); });
+test.after(async () => { await browser?.close(); await server?.close(); await server?.more?.close(); });
 
 // Records window.open's arguments; `refuse` lists the addresses for which
 // it answers null, as a popup blocker does. pip: 'off' hides Document
 // Picture-in-Picture (which this chromium offers), 'refuse' makes its
 // request fail.
-async function open({ refuse = [], hasTouch = false, pip = 'off' } = {}) {
+async function open({ refuse = [], hasTouch = false, pip = 'off', url } = {}) {
   const context = await browser.newContext({ viewport: { width: 800, height: 600 }, hasTouch });
   const page = await context.newPage();
   await page.addInitScript(([refused, pipMode]) => {
@@ -33,7 +39,7 @@ async function open({ refuse = [], hasTouch = false, pip = 'off' } = {}) {
       return refused.includes(url) ? null : real(url, name, features);
     };
   }, [refuse, pip]);
-  await page.goto(server.url + '/plain.html');
+  await page.goto(url || server.url + '/plain.html');
   await page.waitForSelector('#zundrel-helm');
   return page;
 }
@@ -217,5 +223,32 @@ test('a refused Picture-in-Picture request falls back to the window', async () =
   await drag(page, [[128, 100], [128, -30]]);
   await popup;
   assert.deepEqual((await state(page)).opened.map((o) => o[0]), ['/assets/brelun/zundrel.html']);
+  await page.context().close();
+});
+
+test('under the policy of the program\'s pages the about:blank window still gets a styled, working widget', async () => {
+  const page = await open({ refuse: ['/assets/brelun/zundrel.html'], url: server.policedUrl });
+  const violations = [];
+  page.context().on('page', (p) => p.on('console', (m) => violations.push(m.text())));
+  const popup = page.context().waitForEvent('page');
+  await drag(page, [[128, 640]]);
+  const win = await popup;
+  await win.waitForFunction(() => window.ZundrelWidget && document.getElementById('zd-chatbar'));
+  const detached = await win.evaluate(() => ({
+    reset: getComputedStyle(document.querySelector('#zd-chatbar')).margin,
+    barPos: getComputedStyle(document.getElementById('zd-chatbar')).position,
+    sheetNonce: !!document.getElementById('zundrel-widget-css').nonce,
+    accent: getComputedStyle(document.documentElement).getPropertyValue('--zd-accent'),
+  }));
+  assert.deepEqual(detached, { reset: '0px', barPos: 'fixed', sheetNonce: true, accent: '#112233' });
+  assert.deepEqual(violations.filter((t) => /Content Security Policy/i.test(t)), []);
+  // The window inherited the policy: a style element without the nonce stays unapplied there.
+  const blocked = await win.evaluate(() => {
+    const st = document.createElement('style');
+    st.textContent = 'body{color:rgb(1, 2, 3)}';
+    document.head.appendChild(st);
+    return getComputedStyle(document.body).color !== 'rgb(1, 2, 3)';
+  });
+  assert.equal(blocked, true);
   await page.context().close();
 });
