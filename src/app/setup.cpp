@@ -1,12 +1,15 @@
-// The setup step, run once when the event loop is ready.
+// The setup step, run once when the event loop is ready: the desk window, then the tray.
+// An error of either ends start-up (the caller reports "Failed to setup app: {}").
 #include "app/setup.h"
 
 #include "app/desk_window.h"
+#include "app/tray/tray.h"
 
 namespace varnoth {
 
 std::expected<void, std::string> setup_app(shell::App& app) {
     if (auto desk = create_desk_window(app); !desk) return desk;
+    if (auto tray = create_tray(app); !tray) return tray;
     return {};
 }
 
