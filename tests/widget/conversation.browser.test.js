@@ -75,11 +75,11 @@ test('Shift+Enter inserts a line break; the text is sent with it; a 500 stream f
   await page.keyboard.press('Shift+Enter');
   await page.type('#zd-input', 'ligne 2');
   assert.equal(await page.inputValue('#zd-input'), 'ligne 1\nligne 2');
-  assert.equal(svc.requests.length, 0);
+  assert.equal(svc.requests.filter((r) => r.path.startsWith('/api/chat')).length, 0, 'Shift+Enter sends nothing');
   await page.click('#zd-send');
   await waitAnswers(page, 1);
   assert.deepEqual(await answers(page), ['chat: ligne 1\nligne 2']);
-  assert.deepEqual(svc.requests.map((r) => r.path), ['/api/chat/stream', '/api/chat']);
+  assert.deepEqual(svc.requests.map((r) => r.path), ['/api/memory', '/api/chat/stream', '/api/chat']);
   await page.context().close();
 });
 
