@@ -1,9 +1,10 @@
 # The HTTP relay against a loopback server: throughput and CPU against plain libcurl,
 # calls next to hung ones, and the memory of a 100 MB body. Prints figures only.
-include(${PROJECT_SOURCE_DIR}/src/app/http/relay_library.cmake)
 add_executable(http_relay_bench
   ${CMAKE_CURRENT_LIST_DIR}/http_relay_bench.cpp
   ${CMAKE_CURRENT_LIST_DIR}/http_bench_server.cpp)
-target_link_libraries(http_relay_bench PRIVATE varnoth_http_relay)
+# The product library: the hung-call figures go through the command table and the
+# worker pool, as the dispatcher runs the commands.
+target_link_libraries(http_relay_bench PRIVATE varnoth_app)
 target_compile_definitions(http_relay_bench PRIVATE
   HTTP_FIXTURE_SERVER="${PROJECT_SOURCE_DIR}/tests/fixtures/http/server.py")

@@ -2,11 +2,14 @@
 //  1. 1,000 calls, 200 in flight, against a plain loop of fresh libcurl transfers (the
 //     floor), over http and over https with a test CA;
 //  2. the CPU cost of an https call with a trust store the size of the system's;
-//  3. a healthy call's latency while 50 calls hang on a server that never answers;
+//  3. a healthy http_get's and a load_theme's latency while 50 http_get calls hang on a
+//     server that never answers, through the command table and the worker pool;
 //  4. the memory peak of a 100 MB response body.
+#include "app/commands/command_table.h"
 #include "app/http/relay.h"
 #include "app/http/request.h"
 #include "http_bench_server.h"
+#include "shell/executor.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +23,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -118,6 +122,33 @@ void print_pair(const char* what, const Figures& relay, const Figures& floor, in
     std::printf("%-34s relay/floor CPU per call: %.2fx\n", "", relay_cpu / floor_cpu);
 }
 
+// Runs a command of the table as the dispatcher runs a task: on the worker pool.
+void run_command(const char* name, varnoth::Args args, shell::Reply reply) {
+    const varnoth::Command* command = varnoth::find_command(name);
+    shell::spawn([command, args = std::move(args),
+                  reply = std::make_shared<shell::Reply>(std::move(reply))]() mutable {
+        command->body(std::move(args), {}, std::move(*reply));
+    });
+}
+
+varnoth::Args get_args(const std::string& url) {
+    varnoth::Args args;
+    args.set("url", url);
+    args.set("headers", varnoth::TextMap{});
+    return args;
+}
+
+// Mean latency of `probes` calls made one after the other.
+double command_latency_ms(const char* name, const std::string& url, int probes) {
+    Answers answers;
+    const auto start = Clock::now();
+    for (int i = 0; i < probes; ++i) {
+        run_command(name, url.empty() ? varnoth::Args() : get_args(url), answers.reply());
+        answers.wait_for(i + 1);
+    }
+    return seconds_since(start) / probes * 1e3;
+}
+
 std::string make_certificates() {
     char folder_template[] = "/tmp/relay-bench-XXXXXX";
     const std::string folder = mkdtemp(folder_template);
@@ -186,6 +217,8 @@ void big_body(const std::string& url) {
 
 int main() {
     const std::string folder = make_certificates();
+    // load_theme reads the theme file under the configuration folder: keep it here.
+    setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     const std::string ca_file = folder + "/ca.pem";
     const std::string bundle = system_sized_bundle(folder);
     // Servers first: they fork, and must do so before any thread exists here.
@@ -216,18 +249,22 @@ int main() {
                    kFloorCalls);
     }
     {
-        Relay relay;
         constexpr int kProbes = 50;
-        const auto before = relay_run(relay, http_base + "/small", kProbes, 1);
+        const std::string healthy = http_base + "/small";
+        command_latency_ms("http_get", healthy, 10); // warm-up of the shared relay and the pool
+        const double get_before = command_latency_ms("http_get", healthy, kProbes);
+        const double theme_before = command_latency_ms("load_theme", "", kProbes);
         Answers hung;
         for (int i = 0; i < 50; ++i)
-            submit(relay, http_base + "/hang", hung);
-        const auto during = relay_run(relay, http_base + "/small", kProbes, 1);
-        std::printf("healthy call, alone:             %6.3f ms wall/call\n",
-                    before.wall / kProbes * 1e3);
-        std::printf("healthy call, 50 calls hung:     %6.3f ms wall/call (%d failed)\n",
-                    during.wall / kProbes * 1e3, during.failures);
-    } // the hung calls are dropped with the relay
+            run_command("http_get", get_args(http_base + "/hang"), hung.reply());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double get_during = command_latency_ms("http_get", healthy, kProbes);
+        const double theme_during = command_latency_ms("load_theme", "", kProbes);
+        std::printf("http_get,   alone:               %6.3f ms/call\n", get_before);
+        std::printf("http_get,   50 http_get hung:    %6.3f ms/call\n", get_during);
+        std::printf("load_theme, alone:               %6.3f ms/call\n", theme_before);
+        std::printf("load_theme, 50 http_get hung:    %6.3f ms/call\n", theme_during);
+    } // the hung calls stay open until the shared relay stops at exit
     http_bench::stop_server(plain);
     http_bench::stop_server(tls);
     return 0;
