@@ -8,4 +8,4 @@ add_executable(http_relay_tests
 target_link_libraries(http_relay_tests PRIVATE varnoth_http_relay GTest::gtest_main)
 target_compile_definitions(http_relay_tests PRIVATE
   HTTP_FIXTURE_SERVER="${PROJECT_SOURCE_DIR}/tests/fixtures/http/server.py")
-gtest_discover_tests(http_relay_tests PROPERTIES TIMEOUT 120)
+gtest_discover_tests(http_relay_tests TEST_PREFIX "http_relay." PROPERTIES TIMEOUT 120)
