@@ -145,3 +145,50 @@ test('the widget page under the completed policy: its styles apply, nothing is b
   await context.close();
   await srv.close();
 });
+
+test('native grip in a real browser: captured pointer, textarea and window sizes, at most one resize per frame', async () => {
+  const srv = await serve({ '/native.html': testPage({ native: true, theme: 'light' }) });
+  const context = await browser.newContext({ viewport: { width: 520, height: 560 } });
+  const page = await context.newPage();
+  await page.addInitScript(() => {
+    window.__frame = 0;
+    const count = () => { window.__frame++; requestAnimationFrame(count); };
+    requestAnimationFrame(count);
+    window.__resizes = [];
+    const win = {
+      outerPosition: () => Promise.resolve({ x: 0, y: 600 }),
+      setPosition: () => Promise.resolve(), setResizable: () => Promise.resolve(), startDragging: () => Promise.resolve(),
+    };
+    window.__NATIVE__ = {
+      window: { current: () => win },
+      commands: { invoke: (name, args) => { if (name === 'resize_window') window.__resizes.push([window.__frame, args.width, args.height]); return Promise.resolve(null); } },
+    };
+  });
+  await page.goto(srv.url + '/native.html');
+  await page.waitForSelector('#zundrel-helm');
+  await page.evaluate(() => ZundrelWidget.open());
+  await page.waitForTimeout(50);
+  await page.evaluate(() => { window.__resizes.length = 0; });
+  const grip = await page.$eval('#zd-resize-grip', (el) => { const r = el.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; });
+  await page.mouse.move(grip.x, grip.y);
+  await page.mouse.down();
+  // Off the grip: the captured pointer keeps the moves coming to it.
+  await page.mouse.move(grip.x + 60, grip.y - 30, { steps: 30 });
+  await page.mouse.move(grip.x + 60, grip.y + 25, { steps: 30 });
+  await page.mouse.up();
+  await page.waitForTimeout(100);
+  const r = await page.evaluate(() => ({
+    resizes: window.__resizes,
+    height: document.getElementById('zd-input').style.height,
+    respBottom: document.getElementById('zd-response').style.bottom,
+  }));
+  assert.equal(r.height, '65px', 'the textarea follows the pointer: 40 + 25');
+  assert.equal(r.respBottom, '109px');
+  assert.ok(r.resizes.length >= 2);
+  const frames = r.resizes.map((x) => x[0]);
+  assert.equal(new Set(frames).size, frames.length, 'never two resizes in one frame');
+  assert.ok(r.resizes.every(([, w, h]) => w >= 520 && h >= 560));
+  assert.ok(r.resizes.some(([, w]) => w > 520), 'the window widened with the pointer');
+  await context.close();
+  await srv.close();
+});
