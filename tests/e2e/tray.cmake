@@ -8,8 +8,9 @@ add_library(tray_hide_indicator MODULE ${CMAKE_CURRENT_LIST_DIR}/tray_hide_indic
 target_link_libraries(tray_hide_indicator PRIVATE ${CMAKE_DL_LIBS})
 
 add_test(NAME e2e_tray
-  COMMAND ${WITH_DISPLAY} -- python3 ${CMAKE_CURRENT_LIST_DIR}/tray_menu.py
+  COMMAND ${WITH_DISPLAY} -- ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/tray_menu.py
           --binary $<TARGET_FILE:brelun-app>
           --bus-tool $<TARGET_FILE:tray_bus>
           --hide-indicator $<TARGET_FILE:tray_hide_indicator>)
-set_tests_properties(e2e_tray PROPERTIES TIMEOUT 300)
+# The client shows the fixture desk on the build's fixed ERP port.
+set_tests_properties(e2e_tray PROPERTIES RESOURCE_LOCK erp_desk_port TIMEOUT 300 LABELS e2e)

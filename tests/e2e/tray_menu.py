@@ -6,6 +6,7 @@ area host, so the client registers its item on the private session bus; the menu
 read and clicked over the dbusmenu interface, as a host would. Runs inside
 scripts/with-display."""
 import argparse
+import contextlib
 import json
 import os
 import queue
@@ -96,10 +97,18 @@ class Tray:
             bus(*command)
 
 
-def start(env=None):
-    client = h.Client(args.binary, env)
-    desk = h.wait_window("Varnoth", 60)
-    return client, desk
+@contextlib.contextmanager
+def running_client():
+    """The fixture desk, the watcher and the client; ended in reverse order."""
+    with contextlib.ExitStack() as stack:
+        desk_server = h.Desk()
+        stack.callback(desk_server.close)
+        watcher = Watcher()
+        stack.callback(watcher.close)
+        client = h.Client(args.binary)
+        stack.callback(client.kill)
+        desk = h.wait_window("Varnoth", 60)
+        yield client, Tray(watcher), desk
 
 
 def wm_state(window):
@@ -141,10 +150,7 @@ def quit_and_expect_zero(client, tray):
 
 
 def test_item_shows_the_menu_and_quitter_exits_zero():
-    watcher = Watcher()
-    client, desk = start()
-    try:
-        tray = Tray(watcher)
+    with running_client() as (client, tray, desk):
         props = tray.properties
         h.check(props["Id"] == TRAY_ID, f"id {props['Id']!r}")
         # The library has no tooltip; the item's title carries the text.
@@ -168,16 +174,10 @@ def test_item_shows_the_menu_and_quitter_exits_zero():
         h.check(is_mapped(desk), "the desk window is not open")
         quit_and_expect_zero(client, tray)
         h.check(not os.path.exists(folder), f"picture folder {folder} left behind")
-    finally:
-        client.kill()
-        watcher.close()
 
 
 def test_widget_window_comes_with_the_first_open_and_toggles():
-    watcher = Watcher()
-    client, desk = start()
-    try:
-        tray = Tray(watcher)
+    with running_client() as (client, tray, desk):
 
         # No widget window yet: the toggle finds nothing and changes nothing.
         tray.click("Afficher / masquer le blob")
@@ -219,9 +219,6 @@ def test_widget_window_comes_with_the_first_open_and_toggles():
         h.wait_until(lambda: active_window() == widget, 20, 0.1, "the focus on the widget window")
 
         quit_and_expect_zero(client, tray)
-    finally:
-        client.kill()
-        watcher.close()
 
 
 def test_without_an_indicator_library_start_up_ends_with_101():

@@ -1,0 +1,228 @@
+// What the tray menu's items do to the widget window and the application, against a
+// recording stand-in for the shell whose operations can be made to fail.
+#include "app/identity.h"
+#include "app/tray/tray_menu.h"
+#include "app/tray/tray_texts.h"
+#include "app/tray/widget_window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+// Complete here: the real shell state is not linked into these tests.
+class AppState {
+public:
+    struct Window {
+        bool visible = false;
+        std::vector<std::function<void()>> on_page_loaded;
+    };
+    std::map<std::string, Window, std::less<>> windows;
+    std::vector<std::string> calls; // "operation label", in the order made
+    std::vector<std::string> scripts;
+    std::optional<WindowOptions> created;
+    std::vector<int> exits;
+    // Operations named here fail.
+    std::vector<std::string> failing;
+
+    bool fails(std::string_view operation) const {
+        return std::ranges::find(failing, operation) != failing.end();
+    }
+    App::Status record(std::string_view operation, std::string_view label) {
+        calls.push_back(std::string(operation) + " " + std::string(label));
+        if (fails(operation)) return std::unexpected(std::string(operation) + " failed");
+        if (!windows.contains(label)) return std::unexpected(kWindowNotFoundText);
+        return {};
+    }
+    void load_page(const std::string& label) {
+        auto handlers = windows.at(label).on_page_loaded;
+        for (auto& handler : handlers)
+            handler();
+    }
+};
+
+App::Status App::create_window(const WindowOptions& options) {
+    m_state->calls.push_back("create " + options.label);
+    if (m_state->fails("create")) return std::unexpected("create failed");
+    m_state->created = options;
+    m_state->windows[options.label].visible = options.visibility == Visibility::shown;
+    return {};
+}
+bool App::has_window(std::string_view label) const {
+    return m_state->windows.contains(label);
+}
+App::Status App::show(std::string_view label) {
+    auto status = m_state->record("show", label);
+    if (status) m_state->windows.find(label)->second.visible = true;
+    return status;
+}
+App::Status App::hide(std::string_view label) {
+    auto status = m_state->record("hide", label);
+    if (status) m_state->windows.find(label)->second.visible = false;
+    return status;
+}
+App::Status App::set_focus(std::string_view label) {
+    return m_state->record("focus", label);
+}
+std::expected<bool, std::string> App::is_visible(std::string_view label) const {
+    auto status = m_state->record("visible?", label);
+    if (!status) return std::unexpected(status.error());
+    return m_state->windows.find(label)->second.visible;
+}
+App::Status App::eval(std::string_view label, std::string_view script) {
+    m_state->scripts.emplace_back(script);
+    return m_state->record("eval", label);
+}
+void App::on_page_loaded(std::string_view label, std::function<void()> handler) {
+    if (auto it = m_state->windows.find(label); it != m_state->windows.end())
+        it->second.on_page_loaded.push_back(std::move(handler));
+}
+void App::exit(int status) {
+    m_state->exits.push_back(status);
+}
+
+} // namespace shell
+
+namespace {
+
+using Calls = std::vector<std::string>;
+const std::string kWidget = varnoth::kWidgetLabel;
+
+struct TrayMenu : ::testing::Test {
+    shell::AppState state;
+    shell::App app{state};
+
+    void add_widget(bool visible) { state.windows[kWidget].visible = visible; }
+    void choose(std::string_view id) { varnoth::on_tray_menu(app, id); }
+};
+
+TEST_F(TrayMenu, FixedTexts) {
+    EXPECT_EQ(std::strlen(varnoth::kTrayTooltip), 21u);
+    EXPECT_EQ(std::string(varnoth::kTrayTooltip), "Varnoth \u2014 Assistant");
+    EXPECT_EQ(std::strlen(varnoth::kWidgetOpenSnippet), 78u);
+}
+
+TEST_F(TrayMenu, OtherIdsAreIgnored) {
+    add_widget(true);
+    for (const char* id :
+         {"", "tray_Open", "TRAY_QUIT", "tray_toggle ", " tray_open", "tray_quit\n", "quit"}) {
+        choose(id);
+        EXPECT_TRUE(state.calls.empty()) << id;
+        EXPECT_TRUE(state.exits.empty()) << id;
+    }
+}
+
+TEST_F(TrayMenu, QuitRequestsExitWithZero) {
+    choose(varnoth::kTrayQuitId);
+    EXPECT_EQ(state.exits, std::vector<int>{0});
+}
+
+TEST_F(TrayMenu, ToggleWithoutWidgetWindowDoesNothing) {
+    choose(varnoth::kTrayToggleId);
+    EXPECT_TRUE(state.calls.empty());
+}
+
+TEST_F(TrayMenu, ToggleAsksTheWindowEachTime) {
+    struct Case {
+        const char* name;
+        bool visible;
+        std::vector<std::string> failing;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {"visible: hidden", true, {}, {"visible? " + kWidget, "hide " + kWidget}},
+        {"hidden: shown and focused",
+         false,
+         {},
+         {"visible? " + kWidget, "show " + kWidget, "focus " + kWidget}},
+        {"query fails: shown and focused",
+         true,
+         {"visible?"},
+         {"visible? " + kWidget, "show " + kWidget, "focus " + kWidget}},
+        {"show fails: focused all the same",
+         false,
+         {"show"},
+         {"visible? " + kWidget, "show " + kWidget, "focus " + kWidget}},
+    };
+    for (const auto& c : cases) {
+        state = {};
+        state.failing = c.failing;
+        add_widget(c.visible);
+        choose(varnoth::kTrayToggleId);
+        EXPECT_EQ(state.calls, c.expected) << c.name;
+    }
+
+    // Chosen twice on a visible window: hidden, then shown again.
+    state = {};
+    add_widget(true);
+    choose(varnoth::kTrayToggleId);
+    choose(varnoth::kTrayToggleId);
+    EXPECT_TRUE(state.windows[kWidget].visible);
+    EXPECT_EQ(state.calls.back(), "focus " + kWidget);
+}
+
+TEST_F(TrayMenu, OpenSurfacesAnExistingWidgetWindow) {
+    for (bool every_step_fails : {false, true}) {
+        state = {};
+        if (every_step_fails) state.failing = {"show", "focus", "eval"};
+        add_widget(false);
+        choose(varnoth::kTrayOpenId);
+        // Each step whatever became of the one before; no window is created.
+        EXPECT_EQ(state.calls, (Calls{"show " + kWidget, "focus " + kWidget, "eval " + kWidget}))
+            << every_step_fails;
+        EXPECT_EQ(state.scripts, std::vector<std::string>{varnoth::kWidgetOpenSnippet});
+    }
+}
+
+TEST_F(TrayMenu, SurfaceWithoutWidgetWindowDoesNothing) {
+    varnoth::surface_widget(app);
+    EXPECT_TRUE(state.calls.empty());
+}
+
+TEST_F(TrayMenu, FirstOpenCreatesTheWidgetWindowAndSurfacesItOnceLoaded) {
+    choose(varnoth::kTrayOpenId);
+    ASSERT_EQ(state.calls, Calls{"create " + kWidget});
+    ASSERT_TRUE(state.created);
+    const shell::WindowOptions& o = *state.created;
+    EXPECT_EQ(o.label, kWidget);
+    EXPECT_EQ(o.url, "/widget.html");
+    EXPECT_EQ(o.width, 68);
+    EXPECT_EQ(o.height, 68);
+    EXPECT_EQ(o.placement.kind, shell::Placement::Kind::bottom_left_of_work_area);
+    EXPECT_EQ(o.placement.margin, varnoth::kWidgetMargin);
+    EXPECT_EQ(o.resizable, shell::Resizable::no);
+    EXPECT_EQ(o.decorations, shell::Decorations::hidden);
+    EXPECT_EQ(o.transparency, shell::Transparency::transparent);
+    EXPECT_EQ(o.stacking, shell::Stacking::above);
+    EXPECT_EQ(o.taskbar, shell::TaskbarEntry::skipped);
+    EXPECT_EQ(o.visibility, shell::Visibility::hidden);
+    EXPECT_FALSE(o.title.empty());
+
+    // The page's script must be there before the chat can open.
+    state.calls.clear();
+    state.load_page(kWidget);
+    EXPECT_EQ(state.calls, (Calls{"show " + kWidget, "focus " + kWidget, "eval " + kWidget}));
+    // A later load of the page (a reload) surfaces nothing.
+    state.calls.clear();
+    state.load_page(kWidget);
+    EXPECT_TRUE(state.calls.empty());
+
+    // From now on the window exists: open surfaces it at once.
+    choose(varnoth::kTrayOpenId);
+    EXPECT_EQ(state.calls, (Calls{"show " + kWidget, "focus " + kWidget, "eval " + kWidget}));
+}
+
+TEST_F(TrayMenu, FailedCreationIsIgnored) {
+    state.failing = {"create"};
+    choose(varnoth::kTrayOpenId);
+    EXPECT_EQ(state.calls, Calls{"create " + kWidget});
+    EXPECT_TRUE(state.windows.empty());
+    EXPECT_TRUE(state.exits.empty());
+}
+
+} // namespace
