@@ -1447,9 +1447,40 @@
     return a.scheme === 'http' || a.scheme === 'https' || /^data:image\//i.test(a.address);
   }
 
-  var IMAGE_MARK = /!\[([^\]]*)\]\(([^)]+)\)/g;
-  var LINK_MARK = /\[([^\]]+)\]\(([^)]+)\)/g;
   var SLOT_MARK = /\u0000SLOT(\d+)\u0000/g;
+
+  // Replaces, left to right, the image marks !\[([^\]]*)\]\(([^)]+)\) (kind
+  // IMAGE) or the link marks \[([^\]]+)\]\(([^)]+)\) (kind LINK) exactly as a
+  // global replace with those patterns would, but in linear time: the
+  // pattern retries the rest of the line from every "[", which freezes the
+  // page for seconds on a long line of brackets. The next "]" and ")" are
+  // found once and reused while the search moves on.
+  var IMAGE = 1;
+  var LINK = 2;
+  function replaceMarks(line, kind, build) {
+    var opener = kind === IMAGE ? '![' : '[';
+    var out = '';
+    var last = 0;
+    var close = -1;
+    var paren = -1;
+    for (var i = line.indexOf(opener); i !== -1; i = line.indexOf(opener, i + 1)) {
+      var textStart = i + opener.length;
+      if (close < textStart) {
+        close = line.indexOf(']', textStart);
+        if (close === -1) break;
+      }
+      if ((kind === LINK && close === textStart) || line.charAt(close + 1) !== '(') continue;
+      if (paren < close + 2) {
+        paren = line.indexOf(')', close + 2);
+        if (paren === -1) break;
+      }
+      if (paren === close + 2) continue;
+      out += line.slice(last, i) + build(line.slice(i, paren + 1), line.slice(textStart, close), line.slice(close + 2, paren));
+      last = paren + 1;
+      i = paren;
+    }
+    return out + line.slice(last);
+  }
 
   function inlineMarkdown(s) {
     // NUL is removed first so that no text can forge a slot placeholder.
@@ -1470,11 +1501,11 @@
     }
     // A mark whose address is refused is kept as plain text, set aside so
     // that the link pass or the emphasis cannot pick parts of it up.
-    line = line.replace(IMAGE_MARK, function (mark, alt, src) {
+    line = replaceMarks(line, IMAGE, function (mark, alt, src) {
       if (!isSafeImageAddress(src)) return slot(escHtml(mark), mark);
       return slot('<img src="' + escAttrValue(src) + '" alt="' + escAttrValue(alt) + '" style="' + IMAGE_STYLE + '" />', mark);
     });
-    line = line.replace(LINK_MARK, function (mark, text, href) {
+    line = replaceMarks(line, LINK, function (mark, text, href) {
       var source = original(mark);
       href = original(href);
       if (!isSafeLinkAddress(href)) return slot(escHtml(mark), source);
@@ -1738,6 +1769,7 @@
     ENTITY_LABELS: ENTITY_LABELS, buildExecutorLabel: buildExecutorLabel, progressLabel: progressLabel,
     escHtml: escHtml, inlineMarkdown: inlineMarkdown, miniMarkdown: miniMarkdown,
     isSafeLinkAddress: isSafeLinkAddress, isSafeImageAddress: isSafeImageAddress,
+    replaceMarks: replaceMarks, MARK_IMAGE: IMAGE, MARK_LINK: LINK,
     appendUserMessage: appendUserMessage, showLoading: showLoading,
     updateShimmerText: updateShimmerText, showResponse: showResponse, trimHistory: trimHistory
   });
@@ -2102,9 +2134,24 @@
   }
 
   // A rating marker: line feeds, "/feedback", a blank run, a word, a blank
-  // run and "up" or "down" as a whole word.
-  var RATING_MARKER = /\n*\/feedback\s+\S+\s+(?:up|down)(?![A-Za-z0-9_])/g;
-  function stripRatingMarkers(content) { return content.replace(RATING_MARKER, function () { return ''; }); }
+  // run and "up" or "down" as a whole word. The pattern starts at
+  // "/feedback" and the line feeds before it are dropped by hand: a leading
+  // "\n*" would be retried from every line feed of a long run, in quadratic
+  // time.
+  var RATING_MARKER = /\/feedback\s+\S+\s+(?:up|down)(?![A-Za-z0-9_])/g;
+  function stripRatingMarkers(content) {
+    var out = '';
+    var last = 0;
+    var m;
+    RATING_MARKER.lastIndex = 0;
+    while ((m = RATING_MARKER.exec(content))) {
+      var start = m.index;
+      while (start > last && content.charCodeAt(start - 1) === 10) start--;
+      out += content.slice(last, start);
+      last = m.index + m[0].length;
+    }
+    return out + content.slice(last);
+  }
 
   function historyMessage(entry) {
     var role = field(entry, 'role');

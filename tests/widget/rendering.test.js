@@ -231,6 +231,33 @@ test('property: random and hostile texts yield only the renderer\'s own elements
   }
 });
 
+test('property: the linear mark scanner finds exactly what the mark patterns find', () => {
+  const next = rng(7);
+  const alphabet = ['[', ']', '(', ')', '!', '![', '](', 'a', ' ', '\n', '\u0000SLOT0\u0000', ')('];
+  const build = (...parts) => '<' + parts.join('|') + '>';
+  const patterns = [[I.MARK_IMAGE, /!\[([^\]]*)\]\(([^)]+)\)/g], [I.MARK_LINK, /\[([^\]]+)\]\(([^)]+)\)/g]];
+  for (let n = 0; n < 20000; n++) {
+    let text = '';
+    const count = Math.floor(next() * 24);
+    for (let i = 0; i < count; i++) text += alphabet[Math.floor(next() * alphabet.length)];
+    for (const [kind, re] of patterns) {
+      assert.equal(I.replaceMarks(text, kind, build), text.replace(re, (m, a, b) => build(m, a, b)), JSON.stringify(text));
+    }
+  }
+});
+
+test('property: rating markers are removed as the marker pattern says', () => {
+  const next = rng(11);
+  const alphabet = ['\n', '/feedback', ' ', '\t', 'x', 'up', 'down', 'upx', '_', '/', 'é'];
+  const reference = /\n*\/feedback\s+\S+\s+(?:up|down)(?![A-Za-z0-9_])/g;
+  for (let n = 0; n < 20000; n++) {
+    let text = '';
+    const count = Math.floor(next() * 16);
+    for (let i = 0; i < count; i++) text += alphabet[Math.floor(next() * alphabet.length)];
+    assert.equal(I.stripRatingMarkers(text), text.replace(reference, ''), JSON.stringify(text));
+  }
+});
+
 // ---- Messages ----
 
 async function page({ options = {}, clock = false } = {}) {
