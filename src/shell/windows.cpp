@@ -65,7 +65,6 @@ void place(GtkWindow* window, const WindowOptions& options) {
         if (!monitor) break;
         GdkRectangle area;
         gdk_monitor_get_workarea(monitor, &area);
-        gtk_window_set_gravity(window, GDK_GRAVITY_SOUTH_WEST);
         gtk_window_move(window, area.x + options.placement.margin,
                         area.y + area.height - options.height - options.placement.margin);
         break;
@@ -119,6 +118,10 @@ App::Status App::create_window(const WindowOptions& options) {
     gtk_window_set_title(gtk, options.title.c_str());
     gtk_window_set_default_size(gtk, options.width, options.height);
     gtk_window_set_resizable(gtk, options.resizable == Resizable::yes);
+    // A window that cannot be resized takes its content's natural size, not its default
+    // size; the web view's would be 200x200.
+    if (options.resizable == Resizable::no)
+        gtk_widget_set_size_request(GTK_WIDGET(window->view), options.width, options.height);
     gtk_window_set_decorated(gtk, options.decorations == Decorations::shown);
     if (options.stacking == Stacking::above) gtk_window_set_keep_above(gtk, TRUE);
     if (options.taskbar == TaskbarEntry::skipped) {
