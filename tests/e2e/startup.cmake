@@ -14,3 +14,4 @@ add_test(NAME e2e_theme_desk
                  --pages ${CMAKE_CURRENT_LIST_DIR}/pages_theme_desk --opener ${PROJECT_SOURCE_DIR}/tests/fixtures/opener/record-opener)
 set_tests_properties(e2e_theme_desk PROPERTIES RESOURCE_LOCK erp_desk_port TIMEOUT 240 LABELS e2e)
 add_e2e_test(e2e_window_control osctl_test.py)
+add_e2e_test(e2e_http http_test.py)
