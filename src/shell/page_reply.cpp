@@ -34,17 +34,19 @@ std::string reply_envelope(const Outcome& outcome) {
 
 Reply make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
     auto target = std::make_shared<ReplyTarget>(reply, context);
-    // The target is moved into the posted work, so that its last reference (and with it
-    // the WebKit objects) is always released on the GUI thread.
+    // The WebKit objects may only be released on the GUI thread. From another thread the
+    // target travels to the GUI thread as a raw owner; when the loop has already ended it
+    // is left alone, since the process is ending and no page is left to answer.
     return Reply::to([target = std::move(target)](Outcome outcome) mutable {
         if (on_main_thread()) {
             answer(target, outcome);
             target.reset();
             return;
         }
-        // Once the loop has ended there is no page left to answer.
-        (void)post_to_main([target = std::move(target), outcome = std::move(outcome)] {
-            answer(target, outcome);
+        auto* owner = new std::shared_ptr<ReplyTarget>(std::move(target));
+        (void)post_to_main([owner, outcome = std::move(outcome)] {
+            answer(*owner, outcome);
+            delete owner;
         });
     });
 }
