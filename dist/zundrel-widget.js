@@ -1418,8 +1418,11 @@
     return label === undefined ? String(status) : label;
   }
 
+  var MARKUP_CHARACTER = /[&<>]/;
   function escHtml(s) {
-    return String(s == null ? '' : s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    s = String(s == null ? '' : s);
+    if (!MARKUP_CHARACTER.test(s)) return s;
+    return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
   }
   // For a double-quoted attribute value.
   function escAttrValue(s) {
@@ -1482,11 +1485,9 @@
     return out + line.slice(last);
   }
 
-  function inlineMarkdown(s) {
-    // NUL is removed first so that no text can forge a slot placeholder.
-    var line = String(s == null ? '' : s).replace(/\u0000/g, '');
-    var slots = [];
-    var sources = [];
+  // Sets the image and link marks of `line` aside into `slots` (their HTML)
+  // and `sources` (their own text); returns the line with placeholders.
+  function setAsideMarks(line, slots, sources) {
     function slot(html, source) {
       slots.push(html);
       sources.push(source);
@@ -1505,17 +1506,28 @@
       if (!isSafeImageAddress(src)) return slot(escHtml(mark), mark);
       return slot('<img src="' + escAttrValue(src) + '" alt="' + escAttrValue(alt) + '" style="' + IMAGE_STYLE + '" />', mark);
     });
-    line = replaceMarks(line, LINK, function (mark, text, href) {
+    return replaceMarks(line, LINK, function (mark, text, href) {
       var source = original(mark);
       href = original(href);
       if (!isSafeLinkAddress(href)) return slot(escHtml(mark), source);
       return slot('<a href="' + escAttrValue(href) + '" target="_blank" rel="noopener">' + escHtml(text) + '</a>', source);
     });
-    line = escHtml(line)
-      .replace(/\*\*([\s\S]+?)\*\*/g, '<strong>$1</strong>')
-      .replace(/__([\s\S]+?)__/g, '<strong>$1</strong>')
-      .replace(/\*([\s\S]+?)\*/g, '<em>$1</em>')
-      .replace(/`([^`]+)`/g, '<code>$1</code>');
+  }
+
+  // Each step runs only when its marker character occurs: the steps add
+  // none of them, so skipping changes nothing, and most lines need few.
+  function inlineMarkdown(s) {
+    var line = String(s == null ? '' : s);
+    // NUL is removed first so that no text can forge a slot placeholder.
+    if (line.indexOf('\u0000') !== -1) line = line.replace(/\u0000/g, '');
+    var slots = [];
+    if (line.indexOf('](') !== -1) line = setAsideMarks(line, slots, []);
+    line = escHtml(line);
+    if (line.indexOf('**') !== -1) line = line.replace(/\*\*([\s\S]+?)\*\*/g, '<strong>$1</strong>');
+    if (line.indexOf('__') !== -1) line = line.replace(/__([\s\S]+?)__/g, '<strong>$1</strong>');
+    if (line.indexOf('*') !== -1) line = line.replace(/\*([\s\S]+?)\*/g, '<em>$1</em>');
+    if (line.indexOf('`') !== -1) line = line.replace(/`([^`]+)`/g, '<code>$1</code>');
+    if (!slots.length) return line;
     // Function replacers: "$&" or "$'" in an address is text, not a pattern.
     // A slot may hold earlier slots (an image as a link's text); the index
     // bound keeps the expansion finite whatever the slots hold.
