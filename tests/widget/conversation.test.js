@@ -110,8 +110,8 @@ test('streamed chat reader: chunking, decoding, line handling and done', async (
       const got = { labels: [], done: [] };
       I.apiChatStream('m', (l) => got.labels.push(l), (d) => got.done.push(d));
       await ended;
-      if (done.length) await until(() => got.done.length, 'done');
-      await settle(50);
+      await until(() => got.labels.length >= labels.length && got.done.length >= done.length, 'the expected calls');
+      await settle(30); // room for calls that must not come
       assert.deepEqual(got, { labels, done });
       assert.equal(svc.byPath('/api/chat').length, 0, 'no fallback');
       svc.requests.length = 0;
