@@ -513,3 +513,29 @@ test('document analysis and transcription answers and failures', async (t) => {
     assert.deepEqual(plain(await new Promise((r) => I.apiHistory(r))), []);
   });
 });
+
+test('the relayed transport needs the native option and the bridge with its command part', async () => {
+  const cases = [
+    [{ native: false }, { commands: { invoke() {} } }, false],
+    [{ native: true }, undefined, false],
+    [{ native: true }, { window: {} }, false],
+    [{ native: true }, { commands: {} }, false],
+    [{ native: true }, { commands: { invoke() {} } }, true],
+  ];
+  for (const [options, bridge, want] of cases) {
+    const win = await widgetFor(null, { open: false, options, before: (w) => { if (bridge) w.__NATIVE__ = bridge; } });
+    assert.equal(win.ZundrelWidget._internals._canNative(), want, JSON.stringify([options, bridge && Object.keys(bridge)]));
+  }
+  const win = await widgetFor(null, { open: false, options: { apiKey: 'clé' } });
+  assert.deepEqual(plain(win.ZundrelWidget._internals.apiHeaders()), { 'Content-Type': 'application/json', 'X-API-Key': 'clé' });
+  assert.deepEqual(Object.keys(win.ZundrelWidget._internals.apiHeaders()), ['Content-Type', 'X-API-Key']);
+});
+
+test('native mode without the bridge sends its own requests, the streamed chat included', async () => {
+  const win = await widgetFor(svc, { options: { native: true } });
+  type(win, 'sans pont');
+  $(win, '#zd-send').click();
+  await until(() => answers(win).length === 1);
+  assert.equal(answers(win)[0], 'Flux: sans pont');
+  assert.ok(svc.requests.some((r) => r.path === '/api/chat/stream' && r.json.message === 'sans pont'));
+});
