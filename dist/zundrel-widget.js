@@ -1787,13 +1787,11 @@
   });
 
   // ---- Conversation with the assistant service ----
-  // The chat bar (built below) calls: doSend (send button, Enter without
+  // The chat bar (see Elements) calls: doSend (send button, Enter without
   // Shift), doAttach (zd-attach), doVoice (zd-mic), doDocSearch (zd-doc),
   // doSecretaryCall (zd-call); opening calls loadHistory; the public object
-  // exposes send.
-
-  // Requests are neither tracked nor cancelled: each stands alone, and its
-  // answer is shown whenever it arrives, in arrival order.
+  // exposes send. Requests are neither tracked nor cancelled: each stands
+  // alone, and its answer is shown whenever it arrives, in arrival order.
 
   var DOC_SEARCH_PREFIX = 'cherche dans les documents ';
   var SECRETARY_MESSAGE = 'lance un appel secr\u00e9taire';
