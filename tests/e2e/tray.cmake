@@ -1,6 +1,7 @@
 # The tray through the real binary: a fake status-notifier watcher of the tests' own, the
 # menu read and clicked over D-Bus, the widget window it brings up, and the exit without
 # an indicator library.
+find_program(PYTHON3 python3 REQUIRED)
 add_executable(tray_bus ${PROJECT_SOURCE_DIR}/tests/fixtures/dbus/tray_bus.cpp)
 target_link_libraries(tray_bus PRIVATE PkgConfig::GLIB nlohmann_json::nlohmann_json)
 
