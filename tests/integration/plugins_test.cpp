@@ -3,7 +3,8 @@
 // app, path and opener commands and the link interception cases; "intruder" (a fourth
 // label) on the same origin and "brelun" on another origin are refused everything, and
 // their link clicks open nothing. The window move driven by the pointer is run with
-// xdotool. Pages report to the server; the test ends with status 0 when every check held.
+// xdotool, and the reveal in the file manager with a stand-in on the test's own bus.
+// Pages report to the server; the test ends with status 0 when every check held.
 #include "access_table_data.h"
 #include "shell/app_state.h"
 #include "shell/application.h"
@@ -26,12 +27,13 @@ namespace {
 using nlohmann::json;
 
 std::string g_allowed; // http://127.0.0.1:<port>/
-std::string g_other;   // the same server on another port: another origin
+std::string g_other;   // a second server on another port: another origin
 std::map<std::string, json> g_reports;
 std::vector<std::string> g_opened; // what the opener handed to the desktop
 shell::App* g_app = nullptr;
 int g_failures = 0;
 bool g_dragged = false;
+json g_shown_items = json::array(); // what the file manager stand-in was asked to show
 
 const char* kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
 <style>html,body{margin:0;height:100%} #grip{position:fixed;inset:0}</style></head>
@@ -107,6 +109,10 @@ async function widget() {
   r.fileUrl = await settle(N.opener.openUrl('file:///etc/passwd'));
   r.withProgram = await settle(N.opener.openUrl('https://example.org/program', 'firefox'));
   r.httpsUrl = await settle(N.opener.openUrl('https://example.org/direct'));
+  // No file manager on the test's bus yet: the item's folder is opened instead.
+  r.revealFallback = await settle(N.opener.revealItemInDir('/etc/passwd'));
+  r.revealMissing = await settle(N.opener.revealItemInDir('/no/such/item'));
+  r.revealRelative = await settle(N.opener.revealItemInDir('etc/passwd'));
   r.badArgs = await settle(N.commands.invoke('plugin:window|set_resizable', {value: 'no'}));
   r.join = await settle(N.path.join('/a', 'b', '../c'));
   r.ext = await settle(N.path.extname('/a/b.tar.gz'));
@@ -121,6 +127,9 @@ async function widget() {
   r.scale = await settle(w.scaleFactor());
   r.prevented = clicks(allCases);
   report({role: 'widget', results: r});
+}
+async function reveal() {
+  report({role: 'revealed', result: await settle(N.opener.revealItemInDir('/etc/passwd'))});
 }
 // Made non-resizable after the shell resized it: the window keeps its size.
 async function freeze() {
@@ -189,6 +198,10 @@ void check_widget(const json& r) {
     check(r["withProgram"] == error("Not allowed to open url https://example.org/program"),
           "a named program is refused");
     check(r["httpsUrl"] == ok(nullptr), "https is opened");
+    check(r["revealFallback"] == ok(nullptr), "reveal without a file manager opens the folder");
+    check(r["revealMissing"] == error("the path `/no/such/item` does not exist") &&
+              r["revealRelative"] == error("the path `etc/passwd` does not exist"),
+          "reveal needs an existing absolute path");
     check(r["badArgs"]["error"].get<std::string>().starts_with(
               "invalid args `value` for command `set_resizable`: "
               "invalid type: "),
@@ -235,6 +248,9 @@ void finish() {
     check(frozen["before"] == json({{"type", "Physical"}, {"width", 420}, {"height", 260}}) &&
               frozen["after"] == frozen["before"] && frozen["resizable"] == false,
           "set_resizable(false) keeps the current size: " + frozen.dump());
+    check(g_reports["revealed"]["result"] == ok(nullptr) &&
+              g_shown_items == json::array({"file:///etc/passwd"}),
+          "reveal asks the file manager to show the item: " + g_shown_items.dump());
     check(g_reports["drag-started"]["result"] == ok(nullptr),
           "start_dragging with the button held");
     const json& moved = g_reports["moved"]["results"]["outer"];
@@ -243,7 +259,7 @@ void finish() {
     const std::multiset<std::string> opened(g_opened.begin(), g_opened.end());
     const std::multiset<std::string> expected = {
         "https://example.org/direct", "https://example.org/blank", "https://example.org/ctrl",
-        "mailto:someone@example.org", "tel:+33123456789"};
+        "mailto:someone@example.org", "tel:+33123456789",          "/etc"};
     std::string list;
     for (const auto& o : g_opened)
         list += o + " ";
@@ -298,10 +314,53 @@ void resize_from_outside(const char* label, int width, int height) {
     }
 }
 
+// A file manager on the session bus, in this process: records ShowItems.
+void start_file_manager() {
+    static const char* xml =
+        "<node><interface name='org.freedesktop.FileManager1'>"
+        "<method name='ShowItems'><arg type='as' direction='in'/><arg type='s' direction='in'/>"
+        "</method></interface></node>";
+    static GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const char*, const char*, const char*, const char* method,
+           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
+            if (std::string(method) == "ShowItems") {
+                GVariantIter* uris = nullptr;
+                const char* startup = nullptr;
+                g_variant_get(parameters, "(as&s)", &uris, &startup);
+                const char* uri = nullptr;
+                while (g_variant_iter_next(uris, "&s", &uri))
+                    g_shown_items.push_back(uri);
+                g_variant_iter_free(uris);
+            }
+            g_dbus_method_invocation_return_value(invocation, nullptr);
+        },
+        nullptr,
+        nullptr,
+        {}};
+    g_bus_own_name(
+        G_BUS_TYPE_SESSION, "org.freedesktop.FileManager1", G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection* bus, const char*, gpointer) {
+            g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1",
+                                              info->interfaces[0], &vtable, nullptr, nullptr,
+                                              nullptr);
+        },
+        [](GDBusConnection*, const char*, gpointer) {
+            (void)g_app->eval("zundrel_widget", "reveal()");
+        },
+        [](GDBusConnection*, const char*, gpointer) {
+            check(false, "the file manager stand-in could not own its name");
+            g_app->exit(1);
+        },
+        nullptr, nullptr);
+}
+
 void on_report(const json& report) {
     const std::string role = report.value("role", "");
     g_reports[role] = report;
     if (role == "widget") {
+        start_file_manager();
+    } else if (role == "revealed") {
         resize_from_outside("zundrel_widget", 420, 260);
         g_timeout_add(
             500,
