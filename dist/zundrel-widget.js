@@ -2098,14 +2098,23 @@
     });
   }
 
+  // An engine without a usable recorder (WebKitGTK without the encoders:
+  // "The MediaRecorder is unsupported on this platform") throws when the
+  // recorder is made or started. The granted stream is then released at
+  // once, or the microphone would stay on with nothing to stop it.
   function startRecording(stream) {
     var chunks = [];
     var recorder;
+    function fail(e) {
+      stopTracks(stream);
+      mic.recorder = null;
+      setRecording(false);
+      showResponse(FAILURE.microphone + failureText(e));
+    }
     try {
       recorder = new root.MediaRecorder(stream);
     } catch (e) {
-      stopTracks(stream);
-      showResponse(FAILURE.microphone + failureText(e));
+      fail(e);
       return;
     }
     mic.recorder = recorder;
@@ -2116,7 +2125,11 @@
       transcribeAndSend(chunks);
     });
     setRecording(true);
-    recorder.start();
+    try {
+      recorder.start();
+    } catch (e) {
+      fail(e);
+    }
   }
 
   function doVoice() {

@@ -539,3 +539,28 @@ test('native mode without the bridge sends its own requests, the streamed chat i
   assert.equal(answers(win)[0], 'Flux: sans pont');
   assert.ok(svc.requests.some((r) => r.path === '/api/chat/stream' && r.json.message === 'sans pont'));
 });
+
+test('a recorder that cannot be made or started releases the microphone and says so', async () => {
+  const unsupported = 'The MediaRecorder is unsupported on this platform';
+  const cases = [
+    ['start throws', (w) => { w.MediaRecorder = class { constructor() { this.state = 'inactive'; } addEventListener() {} start() { throw new w.DOMException(unsupported, 'NotSupportedError'); } }; }, 'Micro non disponible: ' + unsupported],
+    ['constructor throws', (w) => { w.MediaRecorder = class { constructor() { throw new w.DOMException('no codec', 'NotSupportedError'); } }; }, 'Micro non disponible: no codec'],
+    ['no recorder at all', (w) => { delete w.MediaRecorder; }, /^Micro non disponible: .+/],
+  ];
+  for (const [name, setup, want] of cases) {
+    const stopped = [];
+    const win = await widgetFor(null, {
+      before: (w) => {
+        const stream = { getTracks: () => [{ stop: () => stopped.push('track') }] };
+        Object.defineProperty(w.navigator, 'mediaDevices', { configurable: true, value: { getUserMedia: () => Promise.resolve(stream) } });
+        setup(w);
+      },
+    });
+    $(win, '#zd-mic').click();
+    await until(() => answers(win).length === 1, name);
+    if (want instanceof RegExp) assert.match(answers(win)[0], want, name); else assert.equal(answers(win)[0], want, name);
+    assert.deepEqual(stopped, ['track'], name);
+    assert.equal($(win, '#zd-mic').classList.contains('zd-recording'), false, name);
+    assert.equal(win.ZundrelWidget._internals.state.mic.recording, false, name);
+  }
+});
