@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/app.h"
+#include "shell/application.h"
 #include "shell/app_state.h"
 #include "shell/bridge.h"
 #include "shell/window_registry.h"
@@ -48,6 +49,21 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         auto handlers = window->on_page_loaded; // a handler may add another
         for (auto& handler : handlers) handler();
     }
+}
+
+// Microphone capture is granted to the application's own pages (the widget records voice
+// messages) and to nothing else: a remote page gets no device without the user's say.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE; // the engine's default: deny
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const char* uri = webkit_web_view_get_uri(view);
+    const bool local = uri && std::string_view(uri).starts_with(std::string(kLocalScheme) + "://");
+    if (local && webkit_user_media_permission_is_for_audio_device(media) &&
+        !webkit_user_media_permission_is_for_video_device(media))
+        webkit_permission_request_allow(request);
+    else
+        webkit_permission_request_deny(request);
+    return TRUE;
 }
 
 void place(GtkWindow* window, const WindowOptions& options) {
@@ -113,6 +129,8 @@ App::Status App::create_window(const WindowOptions& options) {
 
     window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context.get(),
                                                 "user-content-manager", window->content_manager.get(), nullptr));
+    webkit_settings_set_enable_media_stream(webkit_web_view_get_settings(window->view), TRUE);
+    g_signal_connect(window->view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
     window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* gtk = window->window;
     gtk_window_set_title(gtk, options.title.c_str());
