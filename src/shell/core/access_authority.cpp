@@ -72,25 +72,24 @@ TableAccessAuthority::create(const access::AccessTable& table) {
     return authority;
 }
 
-TableAccessAuthority::Caller TableAccessAuthority::caller(std::string_view label,
-                                                          const PageOrigin& origin) const {
-    Caller c{label, origin, std::nullopt};
-    if (origin.kind == PageOrigin::Kind::remote) {
-        auto parts = parse_url(origin.url);
-        if (parts) c.address = std::move(*parts);
+const UrlParts* TableAccessAuthority::Caller::address() const {
+    if (!m_parsed) {
+        m_parsed = true;
+        if (auto parts = parse_url(origin.url)) m_address = std::move(*parts);
     }
-    return c;
+    return m_address ? &*m_address : nullptr;
 }
 
 bool TableAccessAuthority::shape_holds(const Shape& shape, const Caller& caller) const {
-    const bool origin_holds = shape.origin == access::OriginKind::local
-                                  ? caller.origin.kind == PageOrigin::Kind::local
-                                  : caller.origin.kind == PageOrigin::Kind::remote &&
-                                        caller.address && shape.url->matches(*caller.address);
-    if (!origin_holds) return false;
     // Each window of this shell holds one web view labelled like the window, so the
-    // calling web view's label is the window's.
-    return any_matches(shape.webviews, caller.label) || any_matches(shape.windows, caller.label);
+    // calling web view's label is the window's. The labels first: they cost least.
+    if (!any_matches(shape.webviews, caller.label) && !any_matches(shape.windows, caller.label))
+        return false;
+    if (shape.origin == access::OriginKind::local)
+        return caller.origin.kind == PageOrigin::Kind::local;
+    if (caller.origin.kind != PageOrigin::Kind::remote) return false;
+    const UrlParts* address = caller.address();
+    return address && shape.url->matches(*address);
 }
 
 bool TableAccessAuthority::any_grant_holds(std::span<const access::KeyGrants> keys,
@@ -111,7 +110,7 @@ bool TableAccessAuthority::any_grant_holds(std::span<const access::KeyGrants> ke
 std::vector<std::uint16_t> TableAccessAuthority::matching_grants(std::string_view key,
                                                                  std::string_view label,
                                                                  const PageOrigin& origin) const {
-    const Caller c = caller(label, origin);
+    const Caller c{label, origin};
     std::vector<std::uint16_t> kept;
     if (any_grant_holds(m_table.denied, key, c, nullptr)) return kept;
     (void)any_grant_holds(m_table.commands, key, c, &kept); // the answer is whether `kept` is empty
@@ -120,7 +119,7 @@ std::vector<std::uint16_t> TableAccessAuthority::matching_grants(std::string_vie
 
 bool TableAccessAuthority::grants(std::string_view key, std::string_view label,
                                   const PageOrigin& origin) const {
-    const Caller c = caller(label, origin);
+    const Caller c{label, origin};
     return !any_grant_holds(m_table.denied, key, c, nullptr) &&
            any_grant_holds(m_table.commands, key, c, nullptr);
 }
@@ -129,7 +128,7 @@ bool TableAccessAuthority::grants(std::string_view key, std::string_view label,
 // origins the grants name, taken from the same shapes so the two can never drift apart.
 bool TableAccessAuthority::accepts_program_command(std::string_view label,
                                                    const PageOrigin& origin) const {
-    const Caller c = caller(label, origin);
+    const Caller c{label, origin};
     return std::ranges::any_of(m_shapes, [&](const Shape& shape) { return shape_holds(shape, c); });
 }
 

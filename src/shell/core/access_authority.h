@@ -47,15 +47,20 @@ private:
     struct Scope {
         std::vector<GlobPattern> allow, deny;
     };
-    // The calling page: its origin kind and, for a remote page, its parsed address.
+    // The calling page. A remote page's address is parsed on first use, so that a call
+    // refused by its key or label costs no parse.
     struct Caller {
+        Caller(std::string_view l, const PageOrigin& o) : label(l), origin(o) {}
         std::string_view label;
         const PageOrigin& origin;
-        std::optional<UrlParts> address;
+        [[nodiscard]] const UrlParts* address() const;
+
+    private:
+        mutable bool m_parsed = false;
+        mutable std::optional<UrlParts> m_address;
     };
 
     explicit TableAccessAuthority(const access::AccessTable& table) : m_table(table) {}
-    [[nodiscard]] Caller caller(std::string_view label, const PageOrigin& origin) const;
     [[nodiscard]] bool shape_holds(const Shape& shape, const Caller& caller) const;
     [[nodiscard]] bool any_grant_holds(std::span<const access::KeyGrants> keys,
                                        std::string_view key, const Caller& caller,
