@@ -33,6 +33,7 @@ std::vector<std::string> g_opened; // what the opener handed to the desktop
 shell::App* g_app = nullptr;
 int g_failures = 0;
 bool g_dragged = false;
+bool g_finished = false;
 json g_shown_items = json::array(); // what the file manager stand-in was asked to show
 
 const char* kPage = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
@@ -42,6 +43,17 @@ function report(v) { return fetch('/report', {method: 'POST', body: JSON.stringi
 function settle(p) { return p.then(function (v) { return {ok: true, value: v}; },
                                    function (e) { return {ok: false, error: String(e)}; }); }
 function sleep(ms) { return new Promise(function (r) { setTimeout(r, ms); }); }
+// The window manager takes its time: ask again until the answer is the awaited one (or
+// five seconds have passed), and give the last answer.
+async function waitFor(ask, done) {
+  var value;
+  for (var i = 0; i < 100; i++) {
+    value = await ask();
+    if (done(value)) break;
+    await sleep(50);
+  }
+  return value;
+}
 var role = location.hash.slice(1);
 var N = window.__NATIVE__;
 
@@ -121,8 +133,7 @@ async function widget() {
   r.dragWithoutButton = await settle(w.startDragging());
   r.caseKey = await settle(N.commands.invoke('plugin:Window|title', {}));
   await w.setPosition(new N.window.LogicalPosition(200, 150));
-  await sleep(400);
-  r.outer = await settle(w.outerPosition());
+  r.outer = await settle(waitFor(w.outerPosition, function (p) { return p.x === 200 && p.y === 150; }));
   r.inner = await settle(w.innerPosition());
   r.scale = await settle(w.scaleFactor());
   r.prevented = clicks(allCases);
@@ -134,7 +145,7 @@ async function reveal() {
 // Made non-resizable after the shell resized it: the window keeps its size.
 async function freeze() {
   var w = N.window.current();
-  var r = {before: await w.innerSize()};
+  var r = {before: await waitFor(w.innerSize, function (s) { return s.width === 420 && s.height === 260; })};
   await w.setResizable(false);
   await sleep(500);
   r.after = await w.innerSize();
@@ -267,35 +278,51 @@ void finish() {
     g_app->exit(g_failures == 0 ? 0 : 1);
 }
 
-// The drag: press on the widget's page, move by (100, 100), release.
-void drag() {
-    const char* argv[] = {"xdotool", "mousemove", "--sync", "351",       "271",    "mousedown",
-                          "1",       "sleep",     "0.4",    "mousemove", "--sync", "401",
-                          "321",     "sleep",     "0.2",    "mousemove", "--sync", "451",
-                          "371",     "sleep",     "0.4",    "mouseup",   "1",      nullptr};
+// Runs xdotool with `args`, then `done` once it has ended.
+void xdotool(std::vector<std::string> args, void (*done)()) {
+    args.insert(args.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     GPid pid;
     GError* error = nullptr;
-    if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
+    if (!g_spawn_async(nullptr, argv.data(), nullptr,
                        GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
                        nullptr, &pid, &error)) {
         check(false, std::string("xdotool: ") + error->message);
         g_error_free(error);
-        return finish();
+        g_app->exit(1);
+        return;
     }
     g_child_watch_add(
         pid,
-        [](GPid child, gint, gpointer) {
+        [](GPid child, gint, gpointer data) {
             g_spawn_close_pid(child);
-            g_dragged = true;
-            g_timeout_add(
-                300,
-                [](gpointer) -> gboolean {
-                    (void)g_app->eval("zundrel_widget", "where()");
-                    return G_SOURCE_REMOVE;
-                },
-                nullptr);
+            reinterpret_cast<void (*)()>(data)();
         },
-        nullptr);
+        reinterpret_cast<gpointer>(done));
+}
+
+// The drag: press on the widget's page; once the page has started the move, go by
+// (100, 100) and release.
+void press() {
+    xdotool({"mousemove", "--sync", "351", "271", "mousedown", "1"}, [] {});
+}
+
+void move_and_release() {
+    xdotool({"sleep", "0.2", "mousemove", "--sync", "401", "321", "sleep", "0.2", "mousemove",
+             "--sync", "451", "371", "sleep", "0.3", "mouseup", "1"},
+            [] {
+                g_dragged = true;
+                g_timeout_add(
+                    300,
+                    [](gpointer) -> gboolean {
+                        (void)g_app->eval("zundrel_widget", "where()");
+                        return G_SOURCE_REMOVE;
+                    },
+                    nullptr);
+            });
 }
 
 // A resize that GTK did not ask for (as the window manager's, when the user drags an
@@ -362,18 +389,17 @@ void on_report(const json& report) {
         start_file_manager();
     } else if (role == "revealed") {
         resize_from_outside("zundrel_widget", 420, 260);
-        g_timeout_add(
-            500,
-            [](gpointer) -> gboolean {
-                (void)g_app->eval("zundrel_widget", "freeze()");
-                return G_SOURCE_REMOVE;
-            },
-            nullptr);
+        (void)g_app->eval("zundrel_widget", "freeze()");
     } else if (role == "frozen") {
         (void)g_app->eval("zundrel_widget", "arm()");
     } else if (role == "armed") {
-        drag();
-    } else if (role == "moved" && g_reports.contains("intruder") && g_reports.contains("foreign")) {
+        press();
+    } else if (role == "drag-started") {
+        move_and_release();
+    }
+    if (!g_finished && g_reports.contains("moved") && g_reports.contains("intruder") &&
+        g_reports.contains("foreign")) {
+        g_finished = true;
         finish();
     }
 }
