@@ -197,13 +197,17 @@ def test_widget_window_comes_with_the_first_open_and_toggles():
         h.check("Depth: 32" in h.x("xwininfo", "-id", str(widget)), "the widget window has no alpha channel")
         h.check("brelun-app" in h.x("xprop", "-id", str(widget), "WM_CLASS"), "not one of the program's windows")
 
-        # Bottom-left of the work area; the chat that the open snippet opens may have
-        # grown the window upwards already, with its bottom-left corner kept.
-        x, y, width, height = h.geometry(widget)
-        area_x, area_y, area_w, area_h = work_area()
-        h.check((width, height) in (WIDGET_SIZE, WIDGET_OPEN_SIZE), f"widget size {width}x{height}")
-        h.check(x == area_x + WIDGET_MARGIN, f"widget left {x}")
-        h.check(y + height == area_y + area_h - WIDGET_MARGIN, f"widget bottom {y + height}, area {area_h}")
+        # At the bottom-left corner of the work area. The chat that the open script opens
+        # grows the window upwards and to the right, its bottom-left corner kept, in
+        # steps that the page issues one by one: wait for one of the two settled shapes.
+        area_x, area_y, _, area_h = work_area()
+
+        def settled():
+            x, y, width, height = h.geometry(widget)
+            corner = (x, y + height) == (area_x + WIDGET_MARGIN, area_y + area_h - WIDGET_MARGIN)
+            return corner and (width, height) in (WIDGET_SIZE, WIDGET_OPEN_SIZE)
+
+        h.wait_until(settled, 20, 0.1, "the widget window settled at the work area's bottom-left corner")
 
         # A second open only shows and focuses the same window.
         tray.click("Ouvrir l'assistant")

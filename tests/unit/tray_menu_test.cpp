@@ -203,18 +203,23 @@ TEST_F(TrayMenu, FirstOpenCreatesTheWidgetWindowAndSurfacesItOnceLoaded) {
     EXPECT_EQ(o.visibility, shell::Visibility::hidden);
     EXPECT_FALSE(o.title.empty());
 
-    // The page's script must be there before the chat can open.
+    // Shown once the page is there; the chat opens once the widget has built its launcher.
     state.calls.clear();
     state.load_page(kWidget);
     EXPECT_EQ(state.calls, (Calls{"show " + kWidget, "focus " + kWidget, "eval " + kWidget}));
+    ASSERT_EQ(state.scripts.size(), 1u);
+    EXPECT_NE(state.scripts[0].find(varnoth::kWidgetOpenSnippet), std::string::npos);
+    EXPECT_NE(state.scripts[0].find("getElementById('zundrel-helm')"), std::string::npos);
+    state.scripts.clear();
     // A later load of the page (a reload) surfaces nothing.
     state.calls.clear();
     state.load_page(kWidget);
     EXPECT_TRUE(state.calls.empty());
 
-    // From now on the window exists: open surfaces it at once.
+    // From now on the window exists: open surfaces it at once, with the plain snippet.
     choose(varnoth::kTrayOpenId);
     EXPECT_EQ(state.calls, (Calls{"show " + kWidget, "focus " + kWidget, "eval " + kWidget}));
+    EXPECT_EQ(state.scripts, std::vector<std::string>{varnoth::kWidgetOpenSnippet});
 }
 
 TEST_F(TrayMenu, FailedCreationIsIgnored) {

@@ -5,18 +5,34 @@
 #include "app/tray/tray_texts.h"
 #include "app/tray/widget_window.h"
 
+#include <string>
+
 namespace varnoth {
 namespace {
 
+// The widget-open snippet, run once the widget has built its launcher. The page starts
+// the widget only when the stored theme has come back, after the page's load event; an
+// open before that would open the chat without the native options (the window would not
+// grow). Polls every 50 ms, for 10 s at most.
+std::string open_when_built_script() {
+    return std::string("try{(function(){var n=0;(function w(){if(document.getElementById('") +
+           kWidgetLauncherId + "')){" + kWidgetOpenSnippet +
+           "}else if(++n<200){setTimeout(w,50);}})();}catch(e){}";
+}
+
 // Nothing else creates the widget window: the first "open" brings it into being, and
-// surfaces it once its page (and so the widget's script) is there.
+// surfaces it once its page is there and the widget has started.
 void open_assistant(shell::App& app) {
     if (app.has_window(kWidgetLabel)) {
         surface_widget(app);
         return;
     }
     shell::App handle = app;
-    (void)create_widget_window(app, [handle]() mutable { surface_widget(handle); });
+    (void)create_widget_window(app, [handle]() mutable {
+        (void)handle.show(kWidgetLabel);
+        (void)handle.set_focus(kWidgetLabel);
+        (void)handle.eval(kWidgetLabel, open_when_built_script());
+    });
 }
 
 void toggle_widget(shell::App& app) {

@@ -18,4 +18,7 @@ inline constexpr const char* kTrayQuitText = "Quitter";
 inline constexpr const char* kWidgetOpenSnippet =
     "try{window.ZundrelWidget&&ZundrelWidget.open&&ZundrelWidget.open();}catch(e){}";
 
+// The id of the widget's launcher, which the widget builds once it has started.
+inline constexpr const char* kWidgetLauncherId = "zundrel-helm";
+
 } // namespace varnoth
