@@ -11,9 +11,11 @@ import json
 import os
 import queue
 import re
+import shutil
 import stat
 import struct
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -226,7 +228,8 @@ def test_widget_window_comes_with_the_first_open_and_toggles():
 
 
 def test_without_an_indicator_library_start_up_ends_with_101():
-    env = {"LD_PRELOAD": args.hide_indicator}
+    tmp = tempfile.mkdtemp(prefix="tray-e2e-")
+    env = {"LD_PRELOAD": args.hide_indicator, "TMPDIR": tmp}
     # A sanitized build wants its runtime first among the preloaded libraries.
     env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
     client = h.Client(args.binary, env)
@@ -243,8 +246,11 @@ def test_without_an_indicator_library_start_up_ends_with_101():
         errors = lines[start_at + 1:start_at + 5]
         h.check(len(errors) == 4 and all(n + ":" in e for n, e in zip(names, errors)),
                 f"loader errors: {errors}")
+        # The picture had been written for the icon; it went with the failed tray.
+        h.check(os.listdir(tmp) == [], f"left in the temporary folder: {os.listdir(tmp)}")
     finally:
         client.kill()
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 h.run_tests([
