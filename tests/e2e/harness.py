@@ -46,14 +46,16 @@ class Desk:
         if pages:
             args += ["--pages", pages]
         args += ["--common", os.path.join(HERE, "pages")]
+        token = os.urandom(8).hex()
+        args += ["--token", token]
         self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL)
 
         def ready():
             if self.proc.poll() is not None:
                 raise Failure("the fixture desk could not start (is the port in use?)")
             try:
-                http(DESK + "/ready")
-                return True
+                # Another server on the port (another test run) answers another token.
+                return http(DESK + "/ready").decode() == token
             except OSError:
                 return False
 
