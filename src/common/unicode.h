@@ -12,7 +12,7 @@ namespace common {
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);
 
 // Full Unicode lower-case mapping (SpecialCasing included, root locale).
-// Ill-formed sequences become U+FFFD.
+// Ill-formed sequences pass through unchanged.
 [[nodiscard]] std::string to_lower_full(std::string_view text);
 
 // Maps A-Z to a-z and leaves every other byte alone.
