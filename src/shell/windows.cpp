@@ -200,6 +200,9 @@ App::Status App::set_inner_size(std::string_view label, double width, double hei
     // GTK sizes are whole logical pixels; a fraction rounds to the nearest, and sizes
     // below one pixel become one.
     auto whole = [](double v) { return v < 1 ? 1 : static_cast<int>(v + 0.5); };
+    // A window made non-resizable just before this resize landed keeps its default size:
+    // keep the two in step.
+    gtk_window_set_default_size(w->window, whole(width), whole(height));
     gtk_window_resize(w->window, whole(width), whole(height));
     return {};
 }
