@@ -1,8 +1,9 @@
 #include "app/page_api_scripts.h"
 
+#include "shell/plugins/plugins.h"
+
 namespace varnoth {
 
-// The shell's window, app and opener page interfaces are added here as they land.
-std::vector<std::string_view> page_api_scripts() { return {}; }
+std::vector<std::string_view> page_api_scripts() { return shell::page_api_scripts(); }
 
 } // namespace varnoth

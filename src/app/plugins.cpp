@@ -1,9 +1,16 @@
+// The program's two plug-ins.
 #include "app/plugins.h"
+
+#include "app/external/desktop_opener.h"
+#include "shell/plugins/plugins.h"
 
 namespace varnoth {
 
-// Interim: the plug-ins' commands and page scripts are added with the access rules.
-shell::Plugin global_shortcut_plugin() { return {"global-shortcut", "", nullptr}; }
-shell::Plugin opener_plugin() { return {"opener", "", nullptr}; }
+shell::Plugin global_shortcut_plugin() { return shell::global_shortcut_plugin(); }
+
+shell::Plugin opener_plugin() {
+    return shell::opener_plugin(shell::LinkInterception::on,
+                                [](std::string_view address) { return open_with_default_handler(address); });
+}
 
 } // namespace varnoth

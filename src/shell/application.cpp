@@ -9,6 +9,7 @@
 #include "shell/app_state.h"
 #include "shell/local_scheme.h"
 #include "shell/main_thread_internal.h"
+#include "shell/plugins/plugins.h"
 #include "shell/scripts.h"
 
 namespace shell {
@@ -99,7 +100,9 @@ std::expected<Application, BuildError> Builder::build(AppContext context) {
 
     auto state = std::make_unique<AppState>();
     state->context = std::move(context);
-    state->plugins = std::move(m_plugins);
+    // The core plug-ins belong to every application; the program's own come after them.
+    state->plugins = core_plugins();
+    for (auto& plugin : m_plugins) state->plugins.push_back(std::move(plugin));
     state->setup = std::move(m_setup);
     state->dispatcher = std::move(m_dispatcher);
     state->bridge_key = random_key();
