@@ -1,7 +1,7 @@
 // Application events from the program or a page to the pages' listeners.
 #include "shell/events.h"
 
-#include <atomic>
+#include <cctype>
 
 #include "shell/app.h"
 #include "shell/app_state.h"
