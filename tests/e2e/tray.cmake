@@ -9,7 +9,7 @@ add_library(tray_hide_indicator MODULE ${CMAKE_CURRENT_LIST_DIR}/tray_hide_indic
 target_link_libraries(tray_hide_indicator PRIVATE ${CMAKE_DL_LIBS})
 
 add_test(NAME e2e_tray
-  COMMAND ${WITH_DISPLAY} -- ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/tray_menu.py
+  COMMAND ${ISOLATED_NET} ${WITH_DISPLAY} -- ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/tray_menu.py
           --binary $<TARGET_FILE:brelun-app>
           --bus-tool $<TARGET_FILE:tray_bus>
           --hide-indicator $<TARGET_FILE:tray_hide_indicator>)
