@@ -12,13 +12,13 @@ if(NOT TARGET tray_bus)
 endif()
 
 add_test(NAME e2e_widget_window
-  COMMAND ${WITH_DISPLAY} --compositor -- ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/widget_window_test.py
+  COMMAND ${ISOLATED_NET} ${WITH_DISPLAY} --compositor -- ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/widget_window_test.py
           --binary $<TARGET_FILE:brelun-app>
           --bus-tool $<TARGET_FILE:tray_bus>)
 set_tests_properties(e2e_widget_window PROPERTIES RESOURCE_LOCK erp_desk_port TIMEOUT 180 LABELS e2e)
 
 add_test(NAME e2e_widget_chat
-  COMMAND ${WITH_DISPLAY} -- ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/widget_chat_test.py
+  COMMAND ${ISOLATED_NET} ${WITH_DISPLAY} -- ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/widget_chat_test.py
           --binary $<TARGET_FILE:brelun-app>
           --bus-tool $<TARGET_FILE:tray_bus>
           --widget-page ${CMAKE_BINARY_DIR}/generated/pages/widget.html

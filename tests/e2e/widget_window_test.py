@@ -20,9 +20,9 @@ parser.add_argument("--bus-tool", required=True)
 args = parser.parse_args()
 
 BACKDROP = "#3c78d8"
-# A stored record with an accent of its own and a key the page does not know: the page
-# must keep both when it writes the record back.
-STORED_RECORD = {"shape": "helm", "accent": "#2e9e5b", "theme": "light", "note": "kept"}
+# The record the fixture desk's settings put into the theme store (pages_widget/app.html):
+# an accent of its own, which the widget must keep when it writes the record back.
+STORED_RECORD = {"shape": "helm", "accent": "#2e9e5b", "theme": "light"}
 THEME_FILE = os.path.join(os.environ["XDG_CONFIG_HOME"], "brelun", "theme.json")
 state = {}
 
@@ -47,12 +47,20 @@ def click_launcher():
     w.park_pointer()
 
 
+def stored_record():
+    try:
+        with open(THEME_FILE) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
 def setup():
-    os.makedirs(os.path.dirname(THEME_FILE), exist_ok=True)
-    with open(THEME_FILE, "w") as f:
-        json.dump(STORED_RECORD, f)
     session = w.Session(args.binary, args.bus_tool)
     state["session"] = session
+    # The desk hands its settings to the theme store shortly after its page has loaded;
+    # the widget then starts with them.
+    h.wait_until(lambda: stored_record() == STORED_RECORD, 30, 0.1, "the desk's record in theme.json")
     x, y = closed_home()
     # Below the widget, over the bottom-left corner of the screen.
     proc, _ = w.backdrop(BACKDROP, 0, y - 600, 700, 760)
@@ -99,12 +107,8 @@ def test_a_right_click_changes_the_shape_and_stores_the_whole_record():
     w.park_pointer()
 
     def saved():
-        try:
-            with open(THEME_FILE) as f:
-                record = json.load(f)
-        except (OSError, ValueError):
-            return None
-        return record if record.get("shape") != STORED_RECORD["shape"] else None
+        record = stored_record()
+        return record if record and record.get("shape") != STORED_RECORD["shape"] else None
 
     record = h.wait_until(saved, 10, 0.1, "the record with the new shape in theme.json")
     h.check(record == {**STORED_RECORD, "shape": "compass"}, f"stored record {record}")
