@@ -17,7 +17,7 @@ namespace {
 std::string open_when_built_script() {
     return std::string("try{(function(){var n=0;(function w(){if(document.getElementById('") +
            kWidgetLauncherId + "')){" + kWidgetOpenSnippet +
-           "}else if(++n<200){setTimeout(w,50);}})();}catch(e){}";
+           "}else if(++n<200){setTimeout(w,50);}})();})();}catch(e){}";
 }
 
 // Nothing else creates the widget window: the first "open" brings it into being, and
