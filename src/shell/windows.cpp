@@ -203,12 +203,6 @@ App::Status App::set_inner_size(std::string_view label, double width, double hei
     // A window made non-resizable just before this resize landed keeps its default size:
     // keep the two in step.
     gtk_window_set_default_size(w->window, whole(width), whole(height));
-    // A window created non-resizable holds its size through its web view's size request
-    // (see create_window); the request follows every resize, or the window would stay
-    // pinned at its first size while it is not resizable.
-    int requested_width = -1;
-    gtk_widget_get_size_request(GTK_WIDGET(w->view), &requested_width, nullptr);
-    if (requested_width > 0) gtk_widget_set_size_request(GTK_WIDGET(w->view), whole(width), whole(height));
     gtk_window_resize(w->window, whole(width), whole(height));
     return {};
 }
