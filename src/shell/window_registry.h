@@ -5,6 +5,8 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +25,22 @@ struct ShellWindow {
     std::function<void()> on_close_requested;
     std::vector<std::function<void()>> on_page_loaded;
     gulong destroy_handler = 0;
+    // The inner size last asked of the window and not yet seen in a configure event:
+    // until the window manager has applied it, GTK still reports the old size.
+    std::optional<std::pair<int, int>> pending_size;
 };
 
 [[nodiscard]] ShellWindow* find_window(AppState& state, std::string_view label);
+
+// Resizes the window to `width` x `height` logical pixels (whole pixels, at least one),
+// keeping its default size in step (a non-resizable window takes its default size) and
+// remembering the size until the window has it.
+void resize_window_to(ShellWindow& window, int width, int height);
+
+// The size the window has, or is about to have when a resize is on its way.
+[[nodiscard]] std::pair<int, int> intended_size(const ShellWindow& window);
+
+[[nodiscard]] ShellWindow* find_window(AppState& state, GtkWindow* window);
 
 // The label of the window that holds `view`; empty when none.
 [[nodiscard]] std::string label_of_view(AppState& state, WebKitWebView* view);

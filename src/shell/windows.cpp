@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+
 #include "shell/app.h"
 #include "shell/application.h"
 #include "shell/app_state.h"
@@ -99,6 +101,37 @@ void make_transparent(GtkWindow* window, WebKitWebView* view) {
 
 } // namespace
 
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+    auto* window = static_cast<ShellWindow*>(data);
+    if (window->pending_size) {
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+        if (std::pair{width, height} == *window->pending_size) window->pending_size.reset();
+    }
+    return FALSE;
+}
+
+void resize_window_to(ShellWindow& window, int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    window.pending_size = std::pair{width, height};
+    gtk_window_set_default_size(window.window, width, height);
+    gtk_window_resize(window.window, width, height);
+}
+
+std::pair<int, int> intended_size(const ShellWindow& window) {
+    if (window.pending_size) return *window.pending_size;
+    int width = 0, height = 0;
+    gtk_window_get_size(window.window, &width, &height);
+    return {width, height};
+}
+
+ShellWindow* find_window(AppState& state, GtkWindow* gtk) {
+    for (const auto& [label, window] : state.windows)
+        if (window->window == gtk) return window.get();
+    return nullptr;
+}
+
 ShellWindow* find_window(AppState& state, std::string_view label) {
     auto it = state.windows.find(label);
     return it == state.windows.end() ? nullptr : it->second.get();
@@ -153,6 +186,7 @@ App::Status App::create_window(const WindowOptions& options) {
 
     ShellWindow* raw = window.get();
     g_signal_connect(gtk, "delete-event", G_CALLBACK(on_delete_event), raw);
+    g_signal_connect_after(gtk, "configure-event", G_CALLBACK(on_configure), raw);
     g_signal_connect_data(gtk, "destroy", G_CALLBACK(on_destroy), new DestroyContext{&state, options.label},
                           free_destroy_context, GConnectFlags(0));
     g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), &state);
@@ -200,10 +234,7 @@ App::Status App::set_inner_size(std::string_view label, double width, double hei
     // GTK sizes are whole logical pixels; a fraction rounds to the nearest, and sizes
     // below one pixel become one.
     auto whole = [](double v) { return v < 1 ? 1 : static_cast<int>(v + 0.5); };
-    // A window made non-resizable just before this resize landed keeps its default size:
-    // keep the two in step.
-    gtk_window_set_default_size(w->window, whole(width), whole(height));
-    gtk_window_resize(w->window, whole(width), whole(height));
+    resize_window_to(*w, whole(width), whole(height));
     return {};
 }
 

@@ -43,7 +43,9 @@ def closed_home():
 
 def click_launcher():
     x, y = w.disc_centre(h.geometry(widget()))
-    w.pointer(("mousemove", x, y), ("click", 1))
+    # A press and a release apart, as a hand makes them, once the pointer has settled on
+    # the launcher.
+    w.pointer(("mousemove", x, y), ("sleep", 0.3), ("mousedown", 1), ("sleep", 0.08), ("mouseup", 1))
     w.park_pointer()
 
 

@@ -2,6 +2,7 @@
 // What a page command is made of: its name, where it runs, its argument schema and its
 // body. The dispatcher's table (command_table.cpp) lists the commands as data.
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <map>
@@ -53,6 +54,9 @@ private:
 struct CommandContext {
     std::string window_label;
     shell::App* app = nullptr;
+    // The call's place in the order the GUI thread received the calls (tasks may finish
+    // in any order; a body that must not let an older call undo a newer one compares it).
+    std::uint64_t sequence = 0;
 };
 
 using CommandResult = std::expected<nlohmann::json, std::string>;

@@ -27,7 +27,8 @@ bool dispatch_command(shell::Invocation& invocation) {
     const Payload payload = invocation.bytes_payload ? Payload::bytes : Payload::json;
     // The application handle lives as long as the application; a task only uses it on
     // the GUI thread, through shell::post_to_main.
-    CommandContext context{invocation.window_label, invocation.app.lasting()};
+    static std::uint64_t received = 0; // GUI thread only
+    CommandContext context{invocation.window_label, invocation.app.lasting(), ++received};
     if (command->runs == Runs::sync) {
         run_command(*command, invocation.args, payload, std::move(context), std::move(invocation.reply));
         return true;

@@ -2,6 +2,8 @@
 // the two popover commands decode their arguments and have no effect.
 #include "app/commands/window_sizing.h"
 
+#include <map>
+
 #include "shell/app.h"
 #include "shell/main_thread.h"
 
@@ -11,15 +13,25 @@ namespace {
 void resize_window(Args args, CommandContext context, shell::Reply reply) {
     shell::App* app = context.app;
     auto shared = std::make_shared<shell::Reply>(std::move(reply));
-    auto posted = shell::post_to_main(
-        [app, label = args.text("label"), width = args.number("width"), height = args.number("height"), shared] {
-            if (!app->has_window(label)) {
-                shared->reject(shell::kWindowNotFoundText);
-                return;
-            }
-            auto resized = app->set_inner_size(label, width, height);
-            resized ? shared->resolve(nullptr) : shared->reject(resized.error());
-        });
+    auto posted = shell::post_to_main([app, label = args.text("label"), width = args.number("width"),
+                                       height = args.number("height"), sequence = context.sequence, shared] {
+        if (!app->has_window(label)) {
+            shared->reject(shell::kWindowNotFoundText);
+            return;
+        }
+        // Resize tasks may land in any order; a resize asked before one already applied
+        // to the same window is stale and must not undo it (a page that closes its chat
+        // right after a last drag of the grip expects the closed size).
+        static std::map<std::string, std::uint64_t, std::less<>> newest; // GUI thread only
+        auto& applied = newest[label];
+        if (sequence < applied) {
+            shared->resolve(nullptr);
+            return;
+        }
+        applied = sequence;
+        auto resized = app->set_inner_size(label, width, height);
+        resized ? shared->resolve(nullptr) : shared->reject(resized.error());
+    });
     if (!posted) shared->reject(posted.error());
 }
 

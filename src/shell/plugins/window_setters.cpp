@@ -1,6 +1,7 @@
 // The window plug-in's setters. Positions and sizes are logical pixels.
 #include "shell/app_state.h"
 #include "shell/plugins/window_commands.h"
+#include "shell/window_registry.h"
 #include "shell/plugins/window_geometry.h"
 
 #include <algorithm>
@@ -85,10 +86,12 @@ WindowResult set_resizable(const WindowCall& c) {
     if (!value) return std::unexpected(value.error());
     if (!*value) {
         // GTK 3 gives a window made non-resizable its default size again; make that the
-        // size it has now, so that it stays as it is.
-        int width = 0, height = 0;
-        gtk_window_get_size(c.window, &width, &height);
-        gtk_window_set_default_size(c.window, width, height);
+        // size it has now (or is about to have: a resize may still be on its way, and
+        // GTK reports the old size until it lands), so that it stays as it is.
+        if (ShellWindow* window = find_window(c.state, c.window)) {
+            auto [width, height] = intended_size(*window);
+            gtk_window_set_default_size(c.window, width, height);
+        }
     }
     gtk_window_set_resizable(c.window, *value);
     return kNull;
@@ -100,9 +103,7 @@ WindowResult set_size(const WindowCall& c) {
     auto height = c.args.number("height");
     if (!height) return std::unexpected(height.error());
     const int w = std::max(1, whole(*width)), h = std::max(1, whole(*height));
-    // A non-resizable window takes its default size; keep both in step.
-    gtk_window_set_default_size(c.window, w, h);
-    gtk_window_resize(c.window, w, h);
+    if (ShellWindow* window = find_window(c.state, c.window)) resize_window_to(*window, w, h);
     return kNull;
 }
 
