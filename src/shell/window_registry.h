@@ -28,6 +28,9 @@ struct ShellWindow {
     // The inner size last asked of the window and not yet seen in a configure event:
     // until the window manager has applied it, GTK still reports the old size.
     std::optional<std::pair<int, int>> pending_size;
+    // A non-resizable window is made resizable while a resize is on its way (the window
+    // manager holds a fixed-size window to its old size) and fixed again once it has it.
+    bool fix_when_resized = false;
 };
 
 [[nodiscard]] ShellWindow* find_window(AppState& state, std::string_view label);

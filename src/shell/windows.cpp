@@ -106,7 +106,13 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
     if (window->pending_size) {
         int width = 0, height = 0;
         gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
-        if (std::pair{width, height} == *window->pending_size) window->pending_size.reset();
+        if (std::pair{width, height} == *window->pending_size) {
+            window->pending_size.reset();
+            if (window->fix_when_resized) {
+                window->fix_when_resized = false;
+                gtk_window_set_resizable(window->window, FALSE);
+            }
+        }
     }
     return FALSE;
 }
@@ -115,6 +121,10 @@ void resize_window_to(ShellWindow& window, int width, int height) {
     width = std::max(1, width);
     height = std::max(1, height);
     window.pending_size = std::pair{width, height};
+    if (!gtk_window_get_resizable(window.window)) {
+        window.fix_when_resized = true;
+        gtk_window_set_resizable(window.window, TRUE);
+    }
     gtk_window_set_default_size(window.window, width, height);
     gtk_window_resize(window.window, width, height);
 }

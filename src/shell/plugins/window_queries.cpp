@@ -2,6 +2,7 @@
 #include "shell/app_state.h"
 #include "shell/glib_ptr.h"
 #include "shell/plugins/window_commands.h"
+#include "shell/window_registry.h"
 #include "shell/plugins/window_geometry.h"
 
 #include <array>
@@ -128,9 +129,14 @@ WindowResult is_fullscreen(const WindowCall& c) {
     return (gdk_state(c.window) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
 }
 // GTK has no separate maximize switch: a window can be maximized when it can be resized.
-WindowResult is_maximizable(const WindowCall& c) {
-    return static_cast<bool>(gtk_window_get_resizable(c.window));
+// A window the page made non-resizable stays resizable for GTK until a resize on its way
+// has landed (windows.cpp); for the page it is fixed already.
+bool page_resizable(const WindowCall& c) {
+    if (const ShellWindow* window = find_window(c.state, c.window); window && window->fix_when_resized)
+        return false;
+    return gtk_window_get_resizable(c.window);
 }
+WindowResult is_maximizable(const WindowCall& c) { return page_resizable(c); }
 WindowResult is_maximized(const WindowCall& c) {
     return static_cast<bool>(gtk_window_is_maximized(c.window));
 }
@@ -141,9 +147,7 @@ WindowResult is_minimizable(const WindowCall&) {
 WindowResult is_minimized(const WindowCall& c) {
     return (gdk_state(c.window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
-WindowResult is_resizable(const WindowCall& c) {
-    return static_cast<bool>(gtk_window_get_resizable(c.window));
-}
+WindowResult is_resizable(const WindowCall& c) { return page_resizable(c); }
 WindowResult is_visible(const WindowCall& c) {
     return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(c.window)));
 }

@@ -84,13 +84,20 @@ WindowResult set_position(const WindowCall& c) {
 WindowResult set_resizable(const WindowCall& c) {
     auto value = c.args.boolean("value");
     if (!value) return std::unexpected(value.error());
-    if (!*value) {
+    if (*value) {
+        if (ShellWindow* window = find_window(c.state, c.window)) window->fix_when_resized = false;
+    } else {
         // GTK 3 gives a window made non-resizable its default size again; make that the
         // size it has now (or is about to have: a resize may still be on its way, and
         // GTK reports the old size until it lands), so that it stays as it is.
         if (ShellWindow* window = find_window(c.state, c.window)) {
             auto [width, height] = intended_size(*window);
             gtk_window_set_default_size(c.window, width, height);
+            // A resize on its way lands first; the window is fixed once it has its size.
+            if (window->pending_size) {
+                window->fix_when_resized = true;
+                return kNull;
+            }
         }
     }
     gtk_window_set_resizable(c.window, *value);
