@@ -5,14 +5,15 @@ varnoth_display_gtest(bridge_windows_test PREFIX "integration_bridge_windows."
   LIBS app_commands web_view_fixture
   LABELS integration TIMEOUT 120)
 
-# The page bridge in one web view: lone surrogates in calls, and a page gone back to.
-varnoth_display_test(bridge_page_test NAME integration_bridge_page
+# The page bridge in one web view: lone surrogates in calls, a command that throws, and a
+# page gone back to.
+varnoth_display_gtest(bridge_page_test PREFIX "integration_bridge_page."
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bridge_page_test.cpp
-  LIBS shell PkgConfig::GTK PkgConfig::WEBKIT
+  LIBS web_view_fixture
   LABELS integration TIMEOUT 120)
 
 # Resizing a fixed-size window under openbox: clamped sizes, fixed again after.
-varnoth_display_test(window_resize_test NAME integration_window_resize
+varnoth_display_gtest(window_resize_test PREFIX "integration_window_resize."
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_resize_test.cpp
-  LIBS shell PkgConfig::GTK PkgConfig::WEBKIT
+  LIBS web_view_fixture
   LABELS integration TIMEOUT 120)

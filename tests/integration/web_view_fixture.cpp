@@ -40,8 +40,8 @@ int run_all_tests(int argc, char** argv, shell::Builder builder, shell::AppConte
     return shell::report_exit(application->run([](shell::App&, shell::RunEvent) {}));
 }
 
-PageServer::PageServer(const char* page)
-    : m_server(soup_server_new(nullptr, nullptr)), m_page(page) {
+PageServer::PageServer(const char* page, std::vector<Route> others)
+    : m_server(soup_server_new(nullptr, nullptr)), m_page(page), m_others(std::move(others)) {
     GError* error = nullptr;
     if (!soup_server_listen_local(m_server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
         std::fprintf(stderr, "listen: %s\n", error->message);
@@ -54,13 +54,28 @@ PageServer::PageServer(const char* page)
     g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     soup_server_add_handler(
         m_server, nullptr,
-        [](SoupServer*, SoupServerMessage* msg, const char*, GHashTable*, gpointer data) {
-            const char* page = static_cast<const char*>(data);
-            soup_server_message_set_status(msg, 200, nullptr);
-            soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_STATIC, page,
-                                             std::strlen(page));
+        [](SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+            static_cast<PageServer*>(data)->answer(message, path);
         },
-        const_cast<char*>(m_page), nullptr);
+        this, nullptr);
+}
+
+void PageServer::answer(SoupServerMessage* message, std::string_view path) {
+    if (path == "/report") {
+        GBytes* bytes = soup_message_body_flatten(soup_server_message_get_request_body(message));
+        gsize size = 0;
+        const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        m_reports.push_back(nlohmann::json::parse(std::string(data, size), nullptr, false));
+        g_bytes_unref(bytes);
+        soup_server_message_set_status(message, 204, nullptr);
+        return;
+    }
+    const char* page = m_page;
+    for (const Route& route : m_others)
+        if (path == route.path) page = route.page;
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, page,
+                                     std::strlen(page));
 }
 
 PageServer::~PageServer() {

@@ -29,20 +29,31 @@ int run_all_tests(int argc, char** argv, shell::Builder builder, shell::AppConte
 // The running application; valid inside a test.
 shell::App& app();
 
-// A loopback HTTP server that answers `page` for every path.
+// A loopback HTTP server that answers `page` for every path but those of `others`, and
+// keeps the JSON bodies that pages POST to /report, in the order they came (a page that
+// navigates cannot hand its findings back as a script's value).
 class PageServer {
 public:
-    explicit PageServer(const char* page);
+    struct Route {
+        const char* path;
+        const char* page;
+    };
+    explicit PageServer(const char* page, std::vector<Route> others = {});
     ~PageServer();
     PageServer(const PageServer&) = delete;
     PageServer& operator=(const PageServer&) = delete;
     // "http://127.0.0.1:<port>/"
     [[nodiscard]] const std::string& origin() const { return m_origin; }
+    [[nodiscard]] const std::vector<nlohmann::json>& reports() const { return m_reports; }
 
 private:
+    void answer(SoupServerMessage* message, std::string_view path);
+
     SoupServer* m_server = nullptr;
     const char* m_page;
+    std::vector<Route> m_others;
     std::string m_origin;
+    std::vector<nlohmann::json> m_reports;
 };
 
 // A script started in a window's page: the body of an async function, whose value the

@@ -1,23 +1,24 @@
 // Resizing a fixed-size window with a real web view under openbox: sizes below the
 // content's minimum or beyond the screen are clamped, never wrapped, and the
 // window is fixed again once its resize has landed or will not come; a resize asked before
-// one the window has already had is skipped. Each step resizes the
-// window, waits for the configure event of the size expected (or for nothing, when the size
-// does not change) and checks the window; the test ends with status 0 when every check held.
+// one the window has already had is skipped. Each case runs its steps in a window of its
+// own: a step resizes the window, waits for the configure event of the size expected (or
+// for nothing, when the size does not change) and checks the window.
+#include "shell/app_handle_state.h"
 #include "shell/application_builder.h"
+#include "shell/window_registry.h"
+#include "web_view_fixture.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <gtk/gtk.h>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-shell::App* g_app = nullptr;
-GtkWindow* g_window = nullptr;
-int g_failures = 0;
+using webview_test::app;
 
 constexpr const char* kLabel = "zundrel_widget";
 constexpr int kContentMinimum = 68;
@@ -31,23 +32,23 @@ struct Step {
     std::uint64_t order = 0;
 };
 
-// From the window's first size, 68x68, which is also its content's minimum.
-const std::vector<Step> kSteps = {
-    {"below the content's minimum: the size it has", 10, 10, kContentMinimum, kContentMinimum},
-    {"3e9 clamped to the screen", 3e9, 3e9, kScreen, kScreen},
-    {"an ordinary size after the largest", 520, 560, 520, 560},
-    {"1e300 clamped to the screen", 1e300, 1e300, kScreen, kScreen},
-    {"beyond the screen in one direction", 300, 5000, 300, kScreen},
-    {"a fraction rounds", 67.6, 120.4, kContentMinimum, 120},
-    {"zero and negative sizes give the minimum", 0, -5, kContentMinimum, kContentMinimum},
-    // Resizes that land in another order than they were asked in: an older one after a
-    // newer one is skipped (a skipped resize leaves the window fixed and of its size).
-    {"a resize asked in order", 300, 300, 300, 300, 5},
-    {"an older one landing after it is skipped", 400, 400, 300, 300, 3},
-    {"a newer one lands", 320, 330, 320, 330, 6},
-};
-size_t g_step = 0;
-bool g_waiting = false;
+// Each case's steps start from the window's first size, 68x68, which is also its content's
+// minimum; the last step is the one the case is about, those before it bring the window
+// to where that step starts.
+const Step kBelowMinimum = {"below the content's minimum: the size it has", 10, 10, kContentMinimum,
+                            kContentMinimum};
+const Step kHuge = {"3e9 clamped to the screen", 3e9, 3e9, kScreen, kScreen};
+const Step kOrdinaryAfterLargest = {"an ordinary size after the largest", 520, 560, 520, 560};
+const Step kHugest = {"1e300 clamped to the screen", 1e300, 1e300, kScreen, kScreen};
+const Step kBeyondOneWay = {"beyond the screen in one direction", 300, 5000, 300, kScreen};
+const Step kFraction = {"a fraction rounds", 67.6, 120.4, kContentMinimum, 120};
+const Step kZeroNegative = {"zero and negative sizes give the minimum", 0, -5, kContentMinimum,
+                            kContentMinimum};
+// Resizes that land in another order than they were asked in: an older one after a
+// newer one is skipped (a skipped resize leaves the window fixed and of its size).
+const Step kInOrder = {"a resize asked in order", 300, 300, 300, 300, 5};
+const Step kOlderSkipped = {"an older one landing after it is skipped", 400, 400, 300, 300, 3};
+const Step kNewerLands = {"a newer one lands", 320, 330, 320, 330, 6};
 
 std::pair<int, int> expected_size(const Step& step) {
     GdkWindow* root = gdk_get_default_root_window();
@@ -55,85 +56,32 @@ std::pair<int, int> expected_size(const Step& step) {
             step.expected_height == kScreen ? gdk_window_get_height(root) : step.expected_height};
 }
 
-void check(bool ok, const std::string& what) {
-    if (!ok) ++g_failures;
-    std::fprintf(stderr, "%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-}
+// What a step waits for: a configure event of the size expected, and then the loop gone
+// idle once (the shell fixes the window again from an idle callback that its own handler of
+// the event adds, which therefore runs first). Without a size, the idle alone.
+struct Awaited {
+    std::optional<std::pair<int, int>> size;
+    bool idle = false;
+};
 
-void run_step();
-
-gboolean check_step(gpointer) {
-    const Step& step = kSteps[g_step];
-    int width = 0, height = 0;
-    gtk_window_get_size(g_window, &width, &height);
-    check(std::pair{width, height} == expected_size(step),
-          std::string(step.name) + ": " + std::to_string(width) + "x" + std::to_string(height));
-    check(!gtk_window_get_resizable(g_window), std::string(step.name) + ": fixed again");
-    ++g_step;
-    run_step();
+gboolean set_idle(gpointer data) {
+    static_cast<Awaited*>(data)->idle = true;
     return G_SOURCE_REMOVE;
 }
 
-// Connected after the shell's own handler: by now the shell has seen the event.
-gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer) {
-    if (!g_waiting || g_step >= kSteps.size()) return FALSE;
-    const Step& step = kSteps[g_step];
-    if (std::pair{event->width, event->height} == expected_size(step)) {
-        g_waiting = false;
-        g_idle_add(check_step, nullptr);
+// Connected after the shell's own handler: by then the shell has seen the event.
+gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* awaited = static_cast<Awaited*>(data);
+    if (awaited->size && *awaited->size == std::pair{event->width, event->height}) {
+        awaited->size.reset();
+        g_idle_add(set_idle, awaited);
     }
     return FALSE;
 }
 
-void run_step() {
-    if (g_step >= kSteps.size()) {
-        g_app->exit(g_failures == 0 ? 0 : 1);
-        return;
-    }
-    const Step& step = kSteps[g_step];
-    int width = 0, height = 0;
-    gtk_window_get_size(g_window, &width, &height);
-    auto resized = step.order == 0 ? g_app->set_inner_size(kLabel, step.width, step.height)
-                                   : g_app->set_inner_size_in_order(kLabel, step.width, step.height,
-                                                                    step.order);
-    check(resized.has_value(), std::string(step.name) + ": the resize is taken");
-    if (std::pair{width, height} == expected_size(step))
-        g_idle_add(check_step, nullptr); // no configure event will come
-    else
-        g_waiting = true;
-}
-
-gboolean on_first_configure(GtkWidget*, GdkEventConfigure*, gpointer) {
-    static bool started = false;
-    if (!started && gtk_widget_get_mapped(GTK_WIDGET(g_window))) {
-        started = true;
-        g_idle_add(
-            [](gpointer) -> gboolean {
-                run_step();
-                return G_SOURCE_REMOVE;
-            },
-            nullptr);
-    }
-    return FALSE;
-}
-
-GtkWindow* toplevel_titled(const char* title) {
-    GList* all = gtk_window_list_toplevels();
-    GtkWindow* found = nullptr;
-    for (GList* l = all; l; l = l->next)
-        if (g_strcmp0(gtk_window_get_title(GTK_WINDOW(l->data)), title) == 0)
-            found = GTK_WINDOW(l->data);
-    g_list_free(all);
-    return found;
-}
-
-} // namespace
-
-int main() {
-    shell::Builder builder;
-    builder.setup([](shell::App& app) -> std::expected<void, std::string> {
-        static shell::App handle = app;
-        g_app = &handle;
+class WindowResize : public webview_test::WebViewTest {
+protected:
+    void SetUp() override {
         shell::WindowOptions options;
         options.label = kLabel;
         options.url = "about:blank";
@@ -141,26 +89,93 @@ int main() {
         options.width = kContentMinimum;
         options.height = kContentMinimum;
         options.resizable = shell::Resizable::no;
-        if (auto made = app.create_window(options); !made) return made;
-        g_window = toplevel_titled(kLabel);
-        if (!g_window) return std::unexpected(std::string("the window is not a toplevel"));
-        g_signal_connect(g_window, "configure-event", G_CALLBACK(on_configure), nullptr);
-        g_signal_connect(g_window, "configure-event", G_CALLBACK(on_first_configure), nullptr);
-        // A stuck test must still end.
-        g_timeout_add_seconds(
-            60,
-            [](gpointer) -> gboolean {
-                std::fprintf(stderr, "FAIL timed out at step %zu\n", g_step);
-                g_app->exit(1);
-                return G_SOURCE_REMOVE;
-            },
-            nullptr);
-        return {};
-    });
-    auto application = builder.build(shell::AppContext{});
-    if (!application) {
-        std::fprintf(stderr, "build: %s\n", application.error().message.c_str());
-        return 1;
+        ASSERT_TRUE(open_window(options));
+        m_window = shell::find_window(app().state(), kLabel)->window;
+        g_signal_connect(m_window, "configure-event", G_CALLBACK(on_configure), &m_awaited);
+        // The page has loaded by now, so the window has most likely been mapped already.
+        ASSERT_TRUE(wait_until([this] { return gtk_widget_get_mapped(GTK_WIDGET(m_window)); },
+                               "the window to be mapped"));
     }
-    return shell::report_exit(application->run([](shell::App&, shell::RunEvent) {}));
+
+    void TearDown() override {
+        if (m_window) g_signal_handlers_disconnect_by_data(m_window, &m_awaited);
+        WebViewTest::TearDown();
+    }
+
+    void run_steps(const std::vector<Step>& steps) {
+        for (const Step& step : steps)
+            run_step(step);
+    }
+
+private:
+    void run_step(const Step& step) {
+        SCOPED_TRACE(step.name);
+        int width = 0, height = 0;
+        gtk_window_get_size(m_window, &width, &height);
+        auto resized = step.order == 0 ? app().set_inner_size(kLabel, step.width, step.height)
+                                       : app().set_inner_size_in_order(kLabel, step.width,
+                                                                       step.height, step.order);
+        EXPECT_TRUE(resized.has_value()) << "the resize is taken";
+        // Nothing has been delivered yet: the loop has not run since the resize.
+        const auto expected = expected_size(step);
+        m_awaited = {};
+        if (std::pair{width, height} == expected)
+            g_idle_add(set_idle, &m_awaited); // no configure event will come
+        else
+            m_awaited.size = expected;
+        wait_until([this] { return m_awaited.idle; }, "the size expected");
+        gtk_window_get_size(m_window, &width, &height);
+        EXPECT_EQ(std::pair(width, height), expected)
+            << width << "x" << height << " instead of " << expected.first << "x" << expected.second;
+        EXPECT_FALSE(gtk_window_get_resizable(m_window)) << "fixed again";
+    }
+
+    GtkWindow* m_window = nullptr;
+    Awaited m_awaited;
+};
+
+TEST_F(WindowResize, BelowTheContentsMinimumKeepsItsSize) {
+    run_steps({kBelowMinimum});
+}
+
+TEST_F(WindowResize, AHugeSizeIsClampedToTheScreen) {
+    run_steps({kHuge});
+}
+
+TEST_F(WindowResize, AnOrdinarySizeAfterTheLargest) {
+    run_steps({kHuge, kOrdinaryAfterLargest});
+}
+
+TEST_F(WindowResize, TheLargestDoubleIsClampedToTheScreen) {
+    run_steps({kHugest});
+}
+
+TEST_F(WindowResize, BeyondTheScreenInOneDirection) {
+    run_steps({kBeyondOneWay});
+}
+
+TEST_F(WindowResize, AFractionRounds) {
+    run_steps({kFraction});
+}
+
+TEST_F(WindowResize, ZeroAndNegativeSizesGiveTheMinimum) {
+    run_steps({kFraction, kZeroNegative});
+}
+
+TEST_F(WindowResize, AResizeAskedInOrderLands) {
+    run_steps({kInOrder});
+}
+
+TEST_F(WindowResize, AnOlderResizeLandingAfterANewerOneIsSkipped) {
+    run_steps({kInOrder, kOlderSkipped});
+}
+
+TEST_F(WindowResize, ANewerResizeLandsAfterASkippedOne) {
+    run_steps({kInOrder, kOlderSkipped, kNewerLands});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return webview_test::run_all_tests(argc, argv, shell::Builder(), shell::AppContext{});
 }
