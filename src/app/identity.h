@@ -10,6 +10,10 @@ inline constexpr const char* kPackageName = "brelun-app";
 inline constexpr const char* kAuthors = "Brelun IA";
 inline constexpr const char* kDescription = "Brelun ERP — Native desktop app";
 
+// The assistant's name where the desktop shows it: the tray's tooltip and the widget
+// window's title. An em dash (U+2014) with a blank on each side: 21 bytes in UTF-8.
+inline constexpr const char* kAssistantTitle = "Varnoth — Assistant";
+
 // The labels of the three windows that pages may call from.
 inline constexpr const char* kDeskLabel = "brelun";
 inline constexpr const char* kWidgetLabel = "zundrel_widget";

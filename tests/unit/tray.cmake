@@ -8,7 +8,7 @@ varnoth_unit_test(tray_tests
 # The menu's actions, against a recording host.
 varnoth_unit_test(tray_menu_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tray_menu_test.cpp
-  LIBS app_tray_internals app_identity recording_host)
+  LIBS app_tray_internals app_widget_window app_identity recording_host)
 
 # The tray host itself, on a display.
 varnoth_display_test(tray_host_tests NAME tray_host_tests

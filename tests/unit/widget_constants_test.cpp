@@ -6,8 +6,7 @@
 // this reads the texts the build packed and compares them with the headers.
 #include "app/identity.h"
 #include "app/theme/theme_texts.h"
-#include "app/tray/tray_texts.h"
-#include "app/tray/widget_window.h"
+#include "app/widget_window/widget_window.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "app/identity.h"
 #include "app/tray/tray_texts.h"
-#include "app/tray/widget_window.h"
+#include "app/widget_window/widget_window.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // The assistant widget window: a small floating window of its own, made on demand, that
 // shows the widget page.
 
-#include "app/tray/tray_texts.h"
+#include "app/identity.h"
 #include "shell/host.h"
 #include "shell/window_options.h"
 
@@ -18,7 +18,14 @@ inline constexpr int kWidgetClosedSize = 68;
 inline constexpr int kWidgetMargin = 10;
 // Undecorated and out of the taskbar, the title shows only in window lists: the same
 // words as the tray's tooltip.
-inline constexpr const char* kWidgetWindowTitle = kTrayTooltip;
+inline constexpr const char* kWidgetWindowTitle = kAssistantTitle;
+
+// Opens the widget's chat when the widget script is there; swallows its own errors.
+inline constexpr const char* kWidgetOpenSnippet =
+    "try{window.ZundrelWidget&&ZundrelWidget.open&&ZundrelWidget.open();}catch(e){}";
+
+// The id of the widget's launcher, which the widget builds once it has started.
+inline constexpr const char* kWidgetLauncherId = "zundrel-helm";
 
 [[nodiscard]] shell::WindowOptions widget_window_options();
 

@@ -1,7 +1,5 @@
 // The assistant widget window.
-#include "app/tray/widget_window.h"
-
-#include "app/identity.h"
+#include "app/widget_window/widget_window.h"
 
 #include <memory>
 #include <utility>
