@@ -18,7 +18,7 @@ std::expected<shell::AppContext, std::string> make_app_context(shell::EmbeddedPa
     record.windows = {};
     record.security.content_security_policy = kContentSecurityPolicy;
     record.security.development_policy = std::nullopt;
-    record.security.modify_policy_off = true;
+    record.security.keep_policy_as_written = false;
     record.security.freeze_prototype = false;
     record.global_page_api = true;
     record.toolkit_app_id = false;

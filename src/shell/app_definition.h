@@ -20,7 +20,13 @@ namespace shell {
 struct SecuritySettings {
     std::string content_security_policy;
     std::optional<std::string> development_policy;
-    bool modify_policy_off = true; // a plain switch: the shell completes every page's policy
+    // The policy-modification switch. Off, the shell completes the policy of every page it
+    // serves (the page's hashes into "script-src", a fresh style nonce into "style-src" and
+    // onto the page's style elements); on, pages go out with the policy as written here and
+    // their nonce placeholders untouched.
+    bool keep_policy_as_written = false;
+    // On, the first script of every page of the program's windows freezes Object.prototype,
+    // so that no page script can add to or change what every object inherits.
     bool freeze_prototype = false;
     std::vector<std::pair<std::string, std::string>> extra_headers;
 };
@@ -32,8 +38,12 @@ struct AppRecord {
     std::vector<std::string> windows; // the windows the shell creates itself: none here
     SecuritySettings security;
     bool global_page_api = true;
-    bool toolkit_app_id = false; // when off, the identifier is not the toolkit's application id
-    std::string frontend_dist;   // a folder: the pages come from the local origin
+    // On, the identifier is the GTK application id of the program and its windows; off,
+    // the toolkit is given no application id.
+    bool toolkit_app_id = false;
+    // A folder (its files became the embedded pages at build time): the application's own
+    // pages are on the local origin. A URL: they are at that address.
+    std::string frontend_dist;
     std::vector<std::string> bundle_icons;
 };
 

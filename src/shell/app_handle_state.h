@@ -29,6 +29,9 @@ public:
     std::string bridge_key;    // per run, 128 random bits as hex
     std::string bridge_script; // bridge.js with the key baked in
     GRef<WebKitWebContext> web_context;
+    // When the record makes the identifier the toolkit's application id: every window
+    // belongs to it.
+    GRef<GtkApplication> toolkit_application;
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows;
     EventRegistry events;
     GUnique<GMainLoop> loop;

@@ -265,7 +265,8 @@ App::Status App::create_window(const WindowOptions& options) {
     if (options.label.empty()) return std::unexpected("a window needs a label");
     if (find_window(state, options.label))
         return std::unexpected("a window with label `" + options.label + "` already exists");
-    std::string url = options.url.starts_with("/") ? local_url(options.url) : options.url;
+    std::string url = options.url.starts_with("/") ? own_page_url(state.context.record, options.url)
+                                                   : options.url;
     {
         const GUnique<char> scheme(g_uri_parse_scheme(url.c_str()));
         if (!scheme) return std::unexpected("invalid window address: " + url);
@@ -292,6 +293,7 @@ App::Status App::create_window(const WindowOptions& options) {
                      nullptr);
     window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* gtk = window->window;
+    if (state.toolkit_application) gtk_window_set_application(gtk, state.toolkit_application.get());
     gtk_window_set_title(gtk, options.title.c_str());
     gtk_window_set_default_size(gtk, options.width, options.height);
     gtk_window_set_resizable(gtk, options.resizable == Resizable::yes);

@@ -87,6 +87,15 @@ std::string local_url(std::string_view path) {
            std::string(path);
 }
 
+std::string own_page_url(const AppRecord& record, std::string_view path) {
+    const GUnique<char> scheme(g_uri_parse_scheme(record.frontend_dist.c_str()));
+    if (!scheme) return local_url(path);
+    const std::string relative(path);
+    const GUnique<char> resolved(g_uri_resolve_relative(
+        record.frontend_dist.c_str(), relative.c_str(), G_URI_FLAGS_NONE, nullptr));
+    return resolved ? resolved.get() : record.frontend_dist + relative;
+}
+
 Builder::Builder() = default;
 
 Builder& Builder::plugin(Plugin plugin) {
@@ -130,9 +139,26 @@ std::expected<Application, BuildError> Builder::build(AppContext context) {
         gdk_set_program_class(context.package.package_name.c_str());
     mark_main_thread();
     startup_mark("toolkit");
+    GRef<GtkApplication> toolkit_application;
+    if (context.record.toolkit_app_id) {
+        // Only so that the toolkit and the desktop know the program by its identifier: the
+        // shell runs its own loop, and each instance stays on its own.
+        if (!g_application_id_is_valid(context.record.identifier.c_str()))
+            return std::unexpected(BuildError{
+                BuildError::Kind::other, "not an application id: " + context.record.identifier});
+        toolkit_application = GRef<GtkApplication>::adopt(
+            gtk_application_new(context.record.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
+        GErrorOut registered;
+        if (!g_application_register(G_APPLICATION(toolkit_application.get()), nullptr,
+                                    registered.out()))
+            return std::unexpected(BuildError{
+                BuildError::Kind::toolkit,
+                registered ? registered.message() : "the toolkit application did not register"});
+    }
 
     auto state = std::make_unique<AppState>();
     state->context = std::move(context);
+    state->toolkit_application = std::move(toolkit_application);
     // The core plug-ins belong to every application; the program's own come after them.
     state->plugins = std::move(plugins);
     state->setup = std::move(m_setup);

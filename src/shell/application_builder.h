@@ -79,8 +79,12 @@ private:
 // on standard error and gives kStartupFailureStatus, or gives the status run ended with.
 [[nodiscard]] int report_exit(const RunOutcome& outcome);
 
-// The page address of one of the application's own pages ("/widget.html").
+// The page address of one of the application's own pages ("/widget.html") on the local
+// origin.
 [[nodiscard]] std::string local_url(std::string_view path);
+// The address of one of the application's own pages as the record places them: on the
+// local origin when the front end is a folder, else resolved against the front end's URL.
+[[nodiscard]] std::string own_page_url(const AppRecord& record, std::string_view path);
 // The scheme of the local origin.
 inline constexpr const char* kLocalScheme = "app";
 

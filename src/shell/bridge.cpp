@@ -220,6 +220,10 @@ gboolean on_call(WebKitUserContentManager* manager, JSCValue* value,
 
 void install_page_scripts(AppState& state, WebKitUserContentManager* manager,
                           const std::vector<std::string>& window_scripts) {
+    // Before everything else, so that no script of the shell's or the page's runs with a
+    // prototype it could still change.
+    if (state.context.record.security.freeze_prototype)
+        add_script(manager, "Object.freeze(Object.prototype);");
     add_script(manager, state.bridge_script);
     if (state.context.record.global_page_api)
         for (auto script : state.context.api_scripts)

@@ -1,5 +1,6 @@
 // Serves the embedded pages on the local origin: each request decompresses its page,
-// puts a fresh nonce on the page's style elements and sends the completed policy.
+// puts a fresh nonce on the page's style elements and sends the completed policy (unless
+// the record keeps the policy as written).
 #include "shell/local_scheme.h"
 
 #include "common/guarded.h"
@@ -52,13 +53,15 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
         fail(request, "page not found");
         return;
     }
-    const std::string nonce = fresh_nonce();
-    for (size_t p = 0; (p = text->find(kNoncePlaceholder, p)) != std::string::npos;
-         p += nonce.size())
-        text->replace(p, kNoncePlaceholder.size(), nonce);
-    const auto hashes = pages->hashes_for(path);
-    const std::string policy =
-        complete_policy(state.context.record.security.content_security_policy, hashes, nonce);
+    const SecuritySettings& security = state.context.record.security;
+    std::string policy = security.content_security_policy;
+    if (!security.keep_policy_as_written) {
+        const std::string nonce = fresh_nonce();
+        for (size_t p = 0; (p = text->find(kNoncePlaceholder, p)) != std::string::npos;
+             p += nonce.size())
+            text->replace(p, kNoncePlaceholder.size(), nonce);
+        policy = complete_policy(policy, pages->hashes_for(path), nonce);
+    }
 
     const gsize size = text->size();
     const GUnique<GBytes> bytes(g_bytes_new_take(g_memdup2(text->data(), size), size));
@@ -71,7 +74,7 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
     soup_message_headers_append(headers, "Content-Type",
                                 (std::string(content_type(path)) + "; charset=utf-8").c_str());
     soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-    for (const auto& [name, value] : state.context.record.security.extra_headers)
+    for (const auto& [name, value] : security.extra_headers)
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());

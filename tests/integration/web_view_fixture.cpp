@@ -22,9 +22,16 @@ shell::App& app() {
 }
 
 int run_all_tests(int argc, char** argv, shell::Builder builder, shell::AppContext context) {
+    AppParts parts{std::move(builder), std::move(context)};
+    return run_all_tests(argc, argv, [&parts](std::string_view) { return std::move(parts); });
+}
+
+int run_all_tests(int argc, char** argv, const std::function<AppParts(std::string_view)>& make) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing needs no display and no application.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    const std::string filter = GTEST_FLAG_GET(filter);
+    auto [builder, context] = make(filter);
     builder.setup([](shell::App& running) -> std::expected<void, std::string> {
         g_app = running.lasting();
         // The loop quits once this step has returned; the run then closes what is left

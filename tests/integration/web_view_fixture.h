@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace webview_test {
@@ -25,6 +26,12 @@ inline constexpr std::chrono::milliseconds kWaitLimit = 20s;
 // Runs the program's tests in the application that `builder` makes from `context`, then
 // ends the process with the tests' status. With --gtest_list_tests only lists them.
 int run_all_tests(int argc, char** argv, shell::Builder builder, shell::AppContext context);
+
+// The same, for a program whose cases need applications made differently: once GoogleTest
+// has read the command line, `make` gets the run's test filter (the one test's
+// "Suite.Name" when ctest runs it) and makes what the application is built from.
+using AppParts = std::pair<shell::Builder, shell::AppContext>;
+int run_all_tests(int argc, char** argv, const std::function<AppParts(std::string_view)>& make);
 
 // The running application; valid inside a test.
 shell::App& app();

@@ -16,6 +16,8 @@ TEST(AppContext, HoldsTheRecordPackageIconAndPages) {
     EXPECT_TRUE(record.windows.empty());
     EXPECT_EQ(record.security.content_security_policy.size(), 172u);
     EXPECT_FALSE(record.security.development_policy);
+    EXPECT_FALSE(record.security.keep_policy_as_written);
+    EXPECT_FALSE(record.security.freeze_prototype);
     EXPECT_TRUE(record.global_page_api);
     EXPECT_FALSE(record.toolkit_app_id);
     EXPECT_EQ(record.frontend_dist, "../dist");
