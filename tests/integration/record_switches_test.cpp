@@ -117,6 +117,22 @@ protected:
         return gtk_window_get_application(shell::find_window(app().state(), kLabel)->window);
     }
 
+    // A text property of the window's X window, as the window manager reads it.
+    std::string window_property(const char* name) {
+        GdkWindow* window =
+            gtk_widget_get_window(GTK_WIDGET(shell::find_window(app().state(), kLabel)->window));
+        GdkAtom type;
+        gint format = 0, length = 0;
+        guchar* data = nullptr;
+        if (!gdk_property_get(window, gdk_atom_intern_static_string(name),
+                              gdk_atom_intern_static_string("UTF8_STRING"), 0, 1024, FALSE, &type,
+                              &format, &length, &data))
+            return "";
+        std::string text(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+        g_free(data);
+        return text;
+    }
+
     json own_page_address() {
         if (!open("/probe.html")) return json();
         return run_script(kLabel, "return location.href;").value_or(json());
@@ -159,6 +175,7 @@ TEST_F(RecordSwitches, ToolkitAppIdOff) {
     if (record().toolkit_app_id) GTEST_SKIP() << kAlone;
     EXPECT_EQ(window_application(), nullptr);
     EXPECT_EQ(g_application_get_default(), nullptr);
+    EXPECT_EQ(window_property("_GTK_APPLICATION_ID"), "");
 }
 
 TEST_F(RecordSwitches, ToolkitAppIdOn) {
@@ -167,6 +184,7 @@ TEST_F(RecordSwitches, ToolkitAppIdOn) {
     ASSERT_NE(application, nullptr) << "the window belongs to the toolkit's application";
     EXPECT_STREQ(g_application_get_application_id(G_APPLICATION(application)), kIdentifier);
     EXPECT_EQ(G_APPLICATION(application), g_application_get_default());
+    EXPECT_EQ(window_property("_GTK_APPLICATION_ID"), kIdentifier) << "as the desktop sees it";
 }
 
 TEST_F(RecordSwitches, FrontendAtAUrlOff) {
