@@ -24,6 +24,11 @@
   var StringCtor = String;
   var TypeErrorCtor = TypeError;
   var slice = String.prototype.slice;
+  // Bound once, so that a call allocates no argument lists and never looks up anything a
+  // page script could have replaced: postToChannel(text) posts on the channel, and
+  // thenOf(promise, f) is the captured then applied to promise.
+  var postToChannel = apply(Function.prototype.bind, post, [channel]);
+  var thenOf = apply(Function.prototype.bind, Function.prototype.call, [then]);
 
   // The native side answers null, a value's JSON text, or '!' and the error text as a
   // JSON string.
@@ -49,7 +54,7 @@
     // object that holds the key.
     var message = CALL_START + stringify(StringCtor(command)) + ',"b":' +
       (bytes ? 'true' : 'false') + ',"a":' + argsText + '}';
-    return apply(then, apply(post, channel, [message]), [unpack]);
+    return thenOf(postToChannel(message), unpack);
   }
 
   var listeners = new Map();
