@@ -10,6 +10,8 @@
   var KEY = '{{bridge-key}}';
   // Every call's text starts so; the native side checks the key in place.
   var CALL_START = '{"k":"' + KEY + '","c":';
+  var BYTES_ARGS = ',"b":true,"a":';
+  var JSON_ARGS = ',"b":false,"a":';
   var post = channel.postMessage;
   var apply = Reflect.apply;
   var stringify = JSON.stringify;
@@ -52,8 +54,8 @@
     if (argsText === undefined) return reject(new TypeErrorCtor('the arguments cannot be sent'));
     // Built by concatenation, so that no page code (a toJSON on a prototype) ever sees an
     // object that holds the key.
-    var message = CALL_START + stringify(StringCtor(command)) + ',"b":' +
-      (bytes ? 'true' : 'false') + ',"a":' + argsText + '}';
+    var message = CALL_START + stringify(StringCtor(command)) + (bytes ? BYTES_ARGS : JSON_ARGS) +
+      argsText + '}';
     return thenOf(postToChannel(message), unpack);
   }
 
