@@ -8,7 +8,8 @@
 // Prints the median and p99 of 10,000 sequential round trips (timed on the native side as
 // the gap between consecutive arrivals, since the page's clock moves in 1 ms steps), the
 // calls/s with 100 in flight (median of five rounds), and the UI process's private memory
-// before and after 100,000 calls.
+// before and after 100,000 calls, with the CPU time a call costs the GUI thread and the web
+// process's main thread over those calls (the scheduler's own account).
 #include "app/commands/dispatcher.h"
 #include "shell/application_builder.h"
 #include "shell/core/access.h"
@@ -19,6 +20,7 @@
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include <webkit2/webkit2.h>
 
@@ -85,6 +87,33 @@ long private_kib() {
 bool g_recording = false;
 long g_memory_before = 0;
 
+// CPU time (ns) a thread has run, from the scheduler's own account.
+long long run_ns(const std::string& schedstat) {
+    std::ifstream in(schedstat);
+    long long ns = 0;
+    in >> ns;
+    return ns;
+}
+
+// The web process this program started: its main thread does the page's side of a call.
+std::string web_process_schedstat() {
+    const std::string self = std::to_string(getpid());
+    GDir* dir = g_dir_open("/proc", 0, nullptr);
+    std::string found;
+    while (const char* name = dir ? g_dir_read_name(dir) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + name + "/stat");
+        std::string pid, comm, state, ppid;
+        if (!(stat >> pid >> comm >> state >> ppid)) continue;
+        if (ppid == self && comm.find("WebKitWebProces") != std::string::npos)
+            found = std::string("/proc/") + name + "/schedstat";
+    }
+    if (dir) g_dir_close(dir);
+    return found;
+}
+
+long long g_ui_before = 0, g_web_before = 0;
+std::string g_web_stat;
+
 void on_report(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
     if (std::string(path) != "/report" ||
         soup_server_message_get_method(msg) != std::string("POST")) {
@@ -120,7 +149,15 @@ void on_report(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
                     10000.0 / (ms / 1000.0));
     } else if (phase == "memory-before") {
         g_memory_before = private_kib();
+        g_web_stat = web_process_schedstat();
+        g_ui_before = run_ns("/proc/thread-self/schedstat");
+        g_web_before = g_web_stat.empty() ? 0 : run_ns(g_web_stat);
     } else if (phase == "memory-after") {
+        const long long ui = run_ns("/proc/thread-self/schedstat") - g_ui_before;
+        const long long web = g_web_stat.empty() ? 0 : run_ns(g_web_stat) - g_web_before;
+        std::printf("%s: CPU per call over 100,000 calls, 100 in flight: GUI thread %.2f us, "
+                    "web process main thread %.2f us\n",
+                    who, ui / 1e5 / 1e3, web / 1e5 / 1e3);
         const long after = private_kib();
         std::printf("%s: UI process private memory %ld KiB before, %ld KiB after 100,000 calls "
                     "(%+ld KiB)\n",

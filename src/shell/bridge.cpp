@@ -37,10 +37,12 @@ void add_script(WebKitUserContentManager* manager, std::string_view source) {
 
 PageOrigin origin_of(WebKitWebView* view) {
     const char* uri = webkit_web_view_get_uri(view);
-    std::string url = uri ? uri : "";
-    const std::string local_prefix = std::string(kLocalScheme) + "://";
-    if (url.starts_with(local_prefix)) return {PageOrigin::Kind::local, url};
-    return {PageOrigin::Kind::remote, url};
+    PageOrigin origin{PageOrigin::Kind::remote, uri ? uri : ""};
+    const std::string_view url = origin.url;
+    const std::string_view scheme = kLocalScheme;
+    if (url.starts_with(scheme) && url.substr(scheme.size()).starts_with("://"))
+        origin.kind = PageOrigin::Kind::local;
+    return origin;
 }
 
 WebKitWebView* view_of_manager(AppState& state, WebKitUserContentManager* manager,
@@ -127,11 +129,14 @@ struct ReadCall {
 
 // A call in the bridge's own form with this run's key: the key is checked in the text
 // itself and only the arguments are parsed, once. Nothing when the text is in another form.
-std::optional<std::expected<ReadCall, std::string_view>>
-read_bridge_form(std::string_view text, bool too_deep, const std::string& key) {
+// The form's key and command are strings, so only the arguments, one level inside the
+// call's object, can nest.
+std::optional<std::expected<ReadCall, std::string_view>> read_bridge_form(std::string_view text,
+                                                                          const std::string& key) {
     std::optional<CallText> call = split_call_text(text);
     if (!call || call->key != key) return std::nullopt;
-    if (too_deep) return std::unexpected(kTooDeepCallText);
+    if (nests_deeper_than(call->arguments, kMaxCallNesting, 1))
+        return std::unexpected(kTooDeepCallText);
     std::optional<nlohmann::json> args = parse_arguments(call->arguments);
     if (!args) return std::unexpected(kUnreadableCallText);
     return ReadCall{std::move(call->command), std::move(*args), call->bytes};
@@ -139,7 +144,10 @@ read_bridge_form(std::string_view text, bool too_deep, const std::string& key) {
 
 // Any other call, read whole: nothing when it does not carry the key (it is dropped).
 std::optional<std::expected<ReadCall, std::string_view>>
-read_any_form(JSCValue* value, std::string_view text, bool too_deep, const std::string& key) {
+read_any_form(JSCValue* value, std::string_view text, const std::string& key) {
+    // Nesting is bounded before the text is read: a value nested 100,000 deep reads
+    // fine but overflows the stack when it is copied or written back.
+    const bool too_deep = nests_deeper_than(text, kMaxCallNesting);
     nlohmann::json call =
         too_deep ? nlohmann::json()
                  : nlohmann::json::parse(replace_lone_surrogate_escapes(text), nullptr, false);
@@ -161,11 +169,8 @@ gboolean take_call(WebKitUserContentManager* manager, JSCValue* value,
     auto& state = *static_cast<AppState*>(data);
     const GUnique<char> raw = text_of(value);
     const std::string_view text = view_of(raw);
-    // Nesting is bounded before the text is read: a value nested 100,000 deep reads
-    // fine but overflows the stack when it is copied or written back.
-    const bool too_deep = nests_deeper_than(text, kMaxCallNesting);
-    auto read = read_bridge_form(text, too_deep, state.bridge_key);
-    if (!read) read = read_any_form(value, text, too_deep, state.bridge_key);
+    auto read = read_bridge_form(text, state.bridge_key);
+    if (!read) read = read_any_form(value, text, state.bridge_key);
     if (!read) {
         std::cerr << "bridge: dropped a call that did not carry this run's key\n";
         keep_unanswered(state, raw_reply);
@@ -200,9 +205,11 @@ gboolean take_call(WebKitUserContentManager* manager, JSCValue* value,
         reply.reject(not_allowed_text(name));
         return TRUE;
     }
-    Invocation invocation{name, std::move(args), bytes, label, App(state), std::move(reply)};
+    Invocation invocation{std::move(name),  std::move(args), bytes,
+                          std::move(label), App(state),      std::move(reply)};
+    // A dispatcher that does not take the call has moved nothing out of it.
     if (!state.dispatcher || !state.dispatcher(invocation))
-        invocation.reply.reject("Command " + name + " not found");
+        invocation.reply.reject("Command " + invocation.name + " not found");
     return TRUE;
 }
 

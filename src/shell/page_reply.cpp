@@ -15,16 +15,40 @@ struct ReplyTarget {
     ScriptReplyRef reply;
 };
 
-void answer(const std::shared_ptr<ReplyTarget>& target, const Outcome& outcome) {
+void answer(const ReplyTarget& target, const Outcome& outcome) {
     // A null result goes as the engine's own null: a string would be one more object on
     // this process's script heap per call, which is only collected much later.
-    JSCContext* context = target->context.get();
+    JSCContext* context = target.context.get();
     const auto value = GRef<JSCValue>::adopt(
         !outcome.ok              ? jsc_value_new_string(context, reply_text(outcome).c_str())
         : outcome.text == "null" ? jsc_value_new_null(context)
                                  : jsc_value_new_string(context, outcome.text.c_str()));
-    webkit_script_message_reply_return_value(target->reply.get(), value.get());
+    webkit_script_message_reply_return_value(target.reply.get(), value.get());
 }
+
+// The WebKit objects may only be released on the GUI thread. From another thread the
+// target travels to the GUI thread with the answer; when the loop has already ended it is
+// left alone, since the process is ending and no page is left to answer.
+class PageReplySink final : public ReplySink {
+public:
+    PageReplySink(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_target{GRef<JSCContext>::ref(context), hold_reply(reply)} {}
+
+    void send(Outcome outcome) override {
+        if (on_main_thread()) {
+            answer(m_target, outcome);
+            return;
+        }
+        auto* owner = new ReplyTarget(std::move(m_target));
+        (void)post_to_main([owner, outcome = std::move(outcome)] {
+            answer(*owner, outcome);
+            delete owner;
+        });
+    }
+
+private:
+    ReplyTarget m_target;
+};
 
 } // namespace
 
@@ -36,22 +60,7 @@ std::string reply_text(const Outcome& outcome) {
 }
 
 Reply make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
-    auto target = std::make_shared<ReplyTarget>(GRef<JSCContext>::ref(context), hold_reply(reply));
-    // The WebKit objects may only be released on the GUI thread. From another thread the
-    // target travels to the GUI thread as a raw owner; when the loop has already ended it
-    // is left alone, since the process is ending and no page is left to answer.
-    return Reply::to([target = std::move(target)](Outcome outcome) mutable {
-        if (on_main_thread()) {
-            answer(target, outcome);
-            target.reset();
-            return;
-        }
-        auto* owner = new std::shared_ptr<ReplyTarget>(std::move(target));
-        (void)post_to_main([owner, outcome = std::move(outcome)] {
-            answer(*owner, outcome);
-            delete owner;
-        });
-    });
+    return Reply::to(std::make_unique<PageReplySink>(reply, context));
 }
 
 } // namespace shell

@@ -5,8 +5,25 @@
 
 namespace shell {
 
+namespace {
+
+class FunctionSink final : public ReplySink {
+public:
+    explicit FunctionSink(Reply::Sink sink) : m_sink(std::move(sink)) {}
+    void send(Outcome outcome) override { m_sink(std::move(outcome)); }
+
+private:
+    Reply::Sink m_sink;
+};
+
+} // namespace
+
 Reply Reply::to(Sink sink) {
-    return Reply(std::make_unique<Sink>(std::move(sink)));
+    return Reply(std::make_unique<FunctionSink>(std::move(sink)));
+}
+
+Reply Reply::to(std::unique_ptr<ReplySink> sink) {
+    return Reply(std::move(sink));
 }
 
 Reply& Reply::operator=(Reply&& other) noexcept {
@@ -41,7 +58,7 @@ void Reply::reject(std::string message) {
 void Reply::send(Outcome outcome) {
     if (!m_sink) return;
     auto sink = std::move(m_sink);
-    (*sink)(std::move(outcome));
+    sink->send(std::move(outcome));
 }
 
 } // namespace shell

@@ -19,13 +19,23 @@ struct Outcome {
     std::string text; // the JSON text of the value when ok, else the error text
 };
 
+// Where a reply's outcome goes: given exactly once, on the thread that answers, and then
+// destroyed on that thread.
+class ReplySink {
+public:
+    virtual ~ReplySink() = default;
+    virtual void send(Outcome outcome) = 0;
+};
+
 class Reply {
 public:
     using Sink = std::function<void(Outcome)>;
 
     // A reply whose outcome goes to `sink`, called exactly once on the thread that answers.
-    // The shell makes its page replies this way; tests use it to record answers.
+    // Tests use it to record answers.
     static Reply to(Sink sink);
+    // The same with a sink object of its own: the shell's page replies, one allocation each.
+    static Reply to(std::unique_ptr<ReplySink> sink);
 
     Reply() = default;
     Reply(Reply&&) noexcept = default;
@@ -42,10 +52,10 @@ public:
     [[nodiscard]] bool answered() const { return !m_sink; }
 
 private:
-    explicit Reply(std::unique_ptr<Sink> sink) : m_sink(std::move(sink)) {}
+    explicit Reply(std::unique_ptr<ReplySink> sink) : m_sink(std::move(sink)) {}
     void send(Outcome outcome);
 
-    std::unique_ptr<Sink> m_sink;
+    std::unique_ptr<ReplySink> m_sink;
 };
 
 // The text a call is rejected with when its command dropped the reply unanswered.

@@ -56,8 +56,14 @@ TEST(JsonNesting, CountsArraysAndObjectsOutsideStringsOnly) {
         {"unclosed", "[[[", true},
         {"stray closers do not go below zero", "]]]][[", false},
     }};
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(shell::nests_deeper_than(c.text, 2), c.deeper_than_two) << c.name;
+        // A part read one level inside a larger text (the arguments of a call) nests as
+        // the whole does.
+        EXPECT_EQ(shell::nests_deeper_than(c.text, 3, 1),
+                  shell::nests_deeper_than(R"({"a":)" + c.text + "}", 3))
+            << c.name;
+    }
     const std::string deepest = std::string(100000, '[') + std::string(100000, ']');
     EXPECT_TRUE(shell::nests_deeper_than(deepest, shell::kMaxCallNesting));
     EXPECT_FALSE(shell::nests_deeper_than(deepest, 100000));

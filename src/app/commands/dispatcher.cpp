@@ -37,7 +37,8 @@ void dispatch_to(const Command& command_entry, shell::Invocation& invocation) {
     // The application handle lives as long as the application; a task only uses it on
     // the GUI thread, through its post().
     static std::uint64_t received = 0; // GUI thread only
-    CommandContext context{invocation.window_label, invocation.app.lasting(), ++received};
+    CommandContext context{std::move(invocation.window_label), invocation.app.lasting(),
+                           ++received};
     if (command->runs == Runs::sync) {
         run_command(*command, invocation.args, payload, std::move(context),
                     std::move(invocation.reply));

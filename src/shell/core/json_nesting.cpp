@@ -3,8 +3,8 @@
 
 namespace shell {
 
-bool nests_deeper_than(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
+bool nests_deeper_than(std::string_view text, std::size_t limit, std::size_t depth_before) {
+    std::size_t depth = depth_before;
     bool in_string = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];

@@ -10,6 +10,8 @@
   var KEY = '{{bridge-key}}';
   // Every call's text starts so; the native side checks the key in place.
   var CALL_START = '{"k":"' + KEY + '","c":';
+  var BYTES_ARGS = ',"b":true,"a":';
+  var JSON_ARGS = ',"b":false,"a":';
   var post = channel.postMessage;
   var apply = Reflect.apply;
   var stringify = JSON.stringify;
@@ -24,6 +26,11 @@
   var StringCtor = String;
   var TypeErrorCtor = TypeError;
   var slice = String.prototype.slice;
+  // Bound once, so that a call allocates no argument lists and never looks up anything a
+  // page script could have replaced: postToChannel(text) posts on the channel, and
+  // thenOf(promise, f) is the captured then applied to promise.
+  var postToChannel = apply(Function.prototype.bind, post, [channel]);
+  var thenOf = apply(Function.prototype.bind, Function.prototype.call, [then]);
 
   // The native side answers null, a value's JSON text, or '!' and the error text as a
   // JSON string.
@@ -47,9 +54,9 @@
     if (argsText === undefined) return reject(new TypeErrorCtor('the arguments cannot be sent'));
     // Built by concatenation, so that no page code (a toJSON on a prototype) ever sees an
     // object that holds the key.
-    var message = CALL_START + stringify(StringCtor(command)) + ',"b":' +
-      (bytes ? 'true' : 'false') + ',"a":' + argsText + '}';
-    return apply(then, apply(post, channel, [message]), [unpack]);
+    var message = CALL_START + stringify(StringCtor(command)) + (bytes ? BYTES_ARGS : JSON_ARGS) +
+      argsText + '}';
+    return thenOf(postToChannel(message), unpack);
   }
 
   var listeners = new Map();
