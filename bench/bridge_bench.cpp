@@ -7,9 +7,10 @@
 //                           bridge costs beyond the floor in the web process alone
 // Prints the median and p99 of 10,000 sequential round trips (timed on the native side as
 // the gap between consecutive arrivals, since the page's clock moves in 1 ms steps), the
-// calls/s with 100 in flight (median of five rounds), and the UI process's private memory
-// before and after 100,000 calls, with the CPU time a call costs the GUI thread and the web
-// process's main thread over those calls (the scheduler's own account).
+// calls/s with 100 in flight (median of five rounds), how much the UI process's private
+// memory grows over 100,000 calls (the lowest of ten samples against the lowest of the
+// ten before them), and the CPU time a call costs the GUI thread and the web process's
+// main thread over those 200,000 calls (the scheduler's own account).
 #include "app/commands/dispatcher.h"
 #include "shell/application_builder.h"
 #include "shell/core/access.h"
@@ -61,8 +62,11 @@ async function inFlight(total, width) {
   for (var r = 0; r < 5; r++) { var t0 = Date.now(); await inFlight(10000, 100); rounds.push(Date.now() - t0); }
   rounds.sort(function (a, b) { return a - b; });
   await report({phase: 'throughput', ms: rounds[2]});
+  // Memory is sampled every 10,000 calls over 200,000: a collected heap rises and falls
+  // by megabytes between collections, so what the calls keep is how far the lowest
+  // sample of the second 100,000 lies above the lowest of the first.
   await report({phase: 'memory-before'});
-  await inFlight(100000, 100);
+  for (var m = 0; m < 20; m++) { await inFlight(10000, 100); await report({phase: 'memory-sample'}); }
   await report({phase: 'memory-after'});
 })();
 </script></body></html>)";
@@ -85,7 +89,7 @@ long private_kib() {
 }
 
 bool g_recording = false;
-long g_memory_before = 0;
+std::vector<long> g_memory_samples;
 
 // CPU time (ns) a thread has run, from the scheduler's own account.
 long long run_ns(const std::string& schedstat) {
@@ -148,20 +152,24 @@ void on_report(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
         std::printf("%s: 10,000 calls with 100 in flight: %.0f calls/s (median of 5 rounds)\n", who,
                     10000.0 / (ms / 1000.0));
     } else if (phase == "memory-before") {
-        g_memory_before = private_kib();
+        g_memory_samples.clear();
         g_web_stat = web_process_schedstat();
         g_ui_before = run_ns("/proc/thread-self/schedstat");
         g_web_before = g_web_stat.empty() ? 0 : run_ns(g_web_stat);
+    } else if (phase == "memory-sample") {
+        g_memory_samples.push_back(private_kib());
     } else if (phase == "memory-after") {
         const long long ui = run_ns("/proc/thread-self/schedstat") - g_ui_before;
         const long long web = g_web_stat.empty() ? 0 : run_ns(g_web_stat) - g_web_before;
-        std::printf("%s: CPU per call over 100,000 calls, 100 in flight: GUI thread %.2f us, "
+        std::printf("%s: CPU per call over 200,000 calls, 100 in flight: GUI thread %.2f us, "
                     "web process main thread %.2f us\n",
-                    who, ui / 1e5 / 1e3, web / 1e5 / 1e3);
-        const long after = private_kib();
-        std::printf("%s: UI process private memory %ld KiB before, %ld KiB after 100,000 calls "
-                    "(%+ld KiB)\n",
-                    who, g_memory_before, after, after - g_memory_before);
+                    who, ui / 2e5 / 1e3, web / 2e5 / 1e3);
+        const auto half = g_memory_samples.begin() + long(g_memory_samples.size() / 2);
+        const long first = *std::min_element(g_memory_samples.begin(), half);
+        const long second = *std::min_element(half, g_memory_samples.end());
+        std::printf("%s: UI process private memory, lowest of ten samples: %ld KiB over the first "
+                    "100,000 calls, %ld KiB over the next (%+ld KiB)\n",
+                    who, first, second, second - first);
         std::fflush(stdout);
         g_quit();
     }

@@ -39,8 +39,8 @@ if ft and ct:
     r = ct[0] / ft[0]
     row("bridge calls per second, 100 in flight", f"{ct[0]:.0f}", f"{ft[0]:.0f}", f"{r:.2f}x", ">= 0.85x", r >= 0.85,
         None)
-fg = find(r"^floor \(bare echo\): UI process private memory .*\(([+-]\d+) KiB\)")
-cg = find(r"^shell bridge: UI process private memory .*\(([+-]\d+) KiB\)")
+fg = find(r"^floor \(bare echo\): UI process private memory, .*\(([+-]\d+) KiB\)")
+cg = find(r"^shell bridge: UI process private memory, .*\(([+-]\d+) KiB\)")
 if fg and cg:
     row("UI memory growth over 100,000 calls", f"{cg[0] / 1024:+.1f} MiB", f"{fg[0] / 1024:+.1f} MiB",
         f"{(cg[0] - fg[0]) / 1024:+.1f} MiB", "<= floor + 1 MiB", cg[0] <= fg[0] + 1024, None)

@@ -1,5 +1,6 @@
 // The page bridge in one real web view: calls whose strings hold lone surrogates are
-// answered, with U+FFFD in their place; a command that throws is answered as failed, and
+// answered, with U+FFFD in their place; calls without arguments are answered as calls with
+// an empty object, whatever their names; a command that throws is answered as failed, and
 // the bridge goes on; and a page the user goes back to still hears its events and gets its
 // calls answered.
 #include "shell/application_builder.h"
@@ -85,6 +86,25 @@ async function throwsThenEcho() {
   return [await settle(N.commands.invoke('throws', {})),
           await settle(N.commands.invoke('echo', {s: 'still'}))];
 }
+// Calls without arguments, more names than the page keeps texts for, each name twice; a
+// name that is an object, converted at every call.
+async function bareCalls() {
+  var names = [];
+  for (var i = 0; i < 100; i++) names.push('missing' + i);
+  var answers = await Promise.all(names.concat(names).map(function (n) {
+    return settle(N.commands.invoke(n));
+  }));
+  var conversions = 0;
+  var named = {toString: function () { conversions++; return conversions === 1 ? 'echo' : 'other'; }};
+  return {
+    echo: await settle(N.commands.invoke('echo')),
+    notFound: answers.filter(function (r, i) {
+      return !r.ok && r.error === 'Command ' + names[i % names.length] + ' not found';
+    }).length,
+    named: [await settle(N.commands.invoke(named)), await settle(N.commands.invoke(named))],
+    surrogate: await settle(N.commands.invoke('echo\ud800'))
+  };
+}
 // Leaves for a page that comes straight back, once this one listens.
 async function leave() {
   await listening;
@@ -144,6 +164,18 @@ TEST_F(BridgePage, LoneSurrogatesInACallArriveAsReplacementCharacters) {
         << "at any depth";
     EXPECT_EQ(r["name"], json({{"ok", false}, {"error", "Command echo\uFFFD not found"}}))
         << "in the command's name";
+}
+
+TEST_F(BridgePage, CallsWithoutArgumentsAreAnsweredAsCallsWithAnEmptyObject) {
+    const json r = run_script("brelun", "return await bareCalls();").value_or(json());
+    EXPECT_EQ(r["echo"], echoed(json::object())) << "the arguments arrive as an empty object";
+    EXPECT_EQ(r["notFound"], 200) << "every name answered as itself, past the texts kept";
+    EXPECT_EQ(r["named"],
+              json::array({echoed(json::object()),
+                           json({{"ok", false}, {"error", "Command other not found"}})}))
+        << "a name is converted at every call";
+    EXPECT_EQ(r["surrogate"], json({{"ok", false}, {"error", "Command echo\uFFFD not found"}}))
+        << "a lone surrogate in the name";
 }
 
 TEST_F(BridgePage, ACommandThatThrowsIsAnsweredAsFailedAndTheBridgeGoesOn) {

@@ -28,9 +28,19 @@
   var slice = String.prototype.slice;
   // Bound once, so that a call allocates no argument lists and never looks up anything a
   // page script could have replaced: postToChannel(text) posts on the channel, and
-  // thenOf(promise, f) is the captured then applied to promise.
-  var postToChannel = apply(Function.prototype.bind, post, [channel]);
-  var thenOf = apply(Function.prototype.bind, Function.prototype.call, [then]);
+  // uncurry(method)(self, ...) is the captured method applied to self.
+  var bind = Function.prototype.bind;
+  var uncurry = function (method) { return apply(bind, Function.prototype.call, [method]); };
+  var postToChannel = apply(bind, post, [channel]);
+  var thenOf = uncurry(then);
+  var getFrom = uncurry(Map.prototype.get);
+  var setIn = uncurry(Map.prototype.set);
+  var sizeOf = uncurry(Object.getOwnPropertyDescriptor(Map.prototype, 'size').get);
+  // The texts of calls without arguments, by command name: most calls are the same few,
+  // and a kept text is neither built nor flattened again. Bounded, since any name can be
+  // called.
+  var bareCalls = new Map();
+  var BARE_CALLS_KEPT = 64;
 
   // The native side answers null, a value's JSON text, or '!' and the error text as a
   // JSON string.
@@ -40,16 +50,24 @@
     return parse(text);
   }
 
+  function bareCall(command) {
+    var name = StringCtor(command);
+    var message = getFrom(bareCalls, name);
+    if (message === undefined) {
+      message = CALL_START + stringify(name) + JSON_ARGS + '{}}';
+      if (sizeOf(bareCalls) < BARE_CALLS_KEPT) setIn(bareCalls, name, message);
+    }
+    return thenOf(postToChannel(message), unpack);
+  }
+
   function invoke(command, args) {
-    var argsText = '{}';
-    var bytes = false;
-    if (args !== undefined) {
-      bytes = args instanceof ArrayBufferCtor || isView(args);
-      try {
-        argsText = bytes ? 'null' : stringify(args);
-      } catch (e) {
-        return reject(e);
-      }
+    if (args === undefined) return bareCall(command);
+    var bytes = args instanceof ArrayBufferCtor || isView(args);
+    var argsText;
+    try {
+      argsText = bytes ? 'null' : stringify(args);
+    } catch (e) {
+      return reject(e);
     }
     if (argsText === undefined) return reject(new TypeErrorCtor('the arguments cannot be sent'));
     // Built by concatenation, so that no page code (a toJSON on a prototype) ever sees an
