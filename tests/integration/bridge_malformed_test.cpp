@@ -67,15 +67,7 @@ function invoke(name, args) { return window.__NATIVE__.commands.invoke(name, arg
 
 class BridgeMalformed : public webview_test::WebViewTest {
 protected:
-    void SetUp() override {
-        shell::WindowOptions options;
-        options.label = "brelun";
-        options.url = g_server->origin() + "page.html";
-        options.title = "brelun";
-        options.width = 300;
-        options.height = 200;
-        ASSERT_TRUE(open_window(options));
-    }
+    void SetUp() override { ASSERT_TRUE(open_window("brelun", g_server->origin() + "page.html")); }
 
     // The body with KEY bound to the run's key, as only the page's own bridge knows it.
     std::optional<json> run_keyed(std::string_view body) {

@@ -123,15 +123,7 @@ json echoed(json value) {
 
 class BridgePage : public webview_test::WebViewTest {
 protected:
-    void SetUp() override {
-        shell::WindowOptions options;
-        options.label = "brelun";
-        options.url = g_server->origin() + "page.html";
-        options.title = "brelun";
-        options.width = 300;
-        options.height = 200;
-        ASSERT_TRUE(open_window(options));
-    }
+    void SetUp() override { ASSERT_TRUE(open_window("brelun", g_server->origin() + "page.html")); }
 
     // The first report of `role` since the test began, once it has come.
     std::optional<json> wait_for_report(const std::string& role) {

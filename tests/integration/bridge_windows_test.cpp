@@ -47,15 +47,7 @@ function speak() { return settle(N.commands.invoke('chat_push', {kind: 'prefill'
 
 class BridgeWindows : public webview_test::WebViewTest {
 protected:
-    bool open(const char* label) {
-        shell::WindowOptions options;
-        options.label = label;
-        options.url = g_server->origin() + "page.html";
-        options.title = label;
-        options.width = 300;
-        options.height = 200;
-        return open_window(options);
-    }
+    bool open(const char* label) { return open_window(label, g_server->origin() + "page.html"); }
 };
 
 TEST_F(BridgeWindows, AFourthLabelIsRefusedEveryCommand) {

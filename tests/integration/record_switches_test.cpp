@@ -88,15 +88,7 @@ class RecordSwitches : public webview_test::WebViewTest {
 protected:
     const shell::AppRecord& record() { return app().state().context.record; }
 
-    bool open(const std::string& url) {
-        shell::WindowOptions options;
-        options.label = kLabel;
-        options.url = url;
-        options.title = kLabel;
-        options.width = 300;
-        options.height = 200;
-        return open_window(options);
-    }
+    bool open(const std::string& url) { return open_window(kLabel, url); }
 
     json served_probe() {
         if (!open("/probe.html")) return json();

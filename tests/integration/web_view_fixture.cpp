@@ -115,6 +115,16 @@ bool WebViewTest::wait_until(const std::function<bool()>& done, std::string_view
     return false;
 }
 
+bool WebViewTest::open_window(const std::string& label, const std::string& url) {
+    shell::WindowOptions options;
+    options.label = label;
+    options.url = url;
+    options.title = label;
+    options.width = 300;
+    options.height = 200;
+    return open_window(options);
+}
+
 bool WebViewTest::open_window(const shell::WindowOptions& options) {
     auto made = app().create_window(options);
     if (!made) {

@@ -80,6 +80,8 @@ protected:
     // could not be opened or its page did not load in time. The window is closed when the
     // test ends.
     bool open_window(const shell::WindowOptions& options);
+    // The same for a small window titled as its label, showing `url`.
+    bool open_window(const std::string& label, const std::string& url);
     bool wait_until_loaded(std::string_view label, std::chrono::milliseconds limit = kWaitLimit);
 
     // Starts `body` (an async function's body) in the window's page, without waiting.
