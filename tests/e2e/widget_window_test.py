@@ -188,12 +188,18 @@ def test_the_grip_enlarges_the_window_and_never_below_the_open_size():
         # size of that position, the way a hand's small moves take effect once the frame has
         # come. A page whose frame never comes, or whose grip lost the pointer, never gets
         # there.
+        last = [now]
+
         def given_again():
             w.pointer(("mousemove", grip_x + dx - 1, grip_y + dy), ("mousemove", grip_x + dx, grip_y + dy))
-            return near(h.geometry(widget()), want)
+            last[0] = h.geometry(widget())
+            return near(last[0], want)
 
         try:
-            h.wait_until(given_again, 20, 0.2, f"the window at the grip's last position, {want[0]}x{want[1]}")
+            h.wait_until(given_again, 20, 0.2, "the window at the grip's last position")
+        except h.Failure:
+            raise h.Failure(f"the grip held at its last position left the window at {last[0]}, "
+                            f"expected {want[0]}x{want[1]} at {g[:2]}") from None
         finally:
             w.pointer(("mouseup", 1))
         return geometry()
