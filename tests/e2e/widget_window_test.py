@@ -116,11 +116,21 @@ def test_a_right_click_changes_the_shape_and_stores_the_whole_record():
     h.check(record == {**STORED_RECORD, "shape": "compass"}, f"stored record {record}")
     # No toggle of the chat on the right button's release.
     h.check(geometry() == g, f"the right click moved or resized the window: {geometry()}")
-    time.sleep(0.5)
-    screen = w.Screen()
-    disc = [screen.at(x + dx, y + dy) for dx in range(-20, 21, 2) for dy in range(-20, 21, 2)]
-    changed = sum(1 for a, b in zip(disc, state["disc"]) if w.distance(a, b) > 40)
-    h.check(changed > 20, f"the launcher's drawing did not change ({changed} points differ)")
+    # The page changes the drawing before it stores the record, but the screen shows the
+    # change only at the page's next frame, which a busy machine gives a second or more
+    # later.
+    changed = [0]
+
+    def drawn_anew():
+        screen = w.Screen()
+        disc = [screen.at(x + dx, y + dy) for dx in range(-20, 21, 2) for dy in range(-20, 21, 2)]
+        changed[0] = sum(1 for a, b in zip(disc, state["disc"]) if w.distance(a, b) > 40)
+        return changed[0] > 20
+
+    try:
+        h.wait_until(drawn_anew, 10, 0.2, "the launcher drawn in its new shape")
+    except h.Failure:
+        raise h.Failure(f"the launcher's drawing did not change ({changed[0]} points differ)") from None
 
 
 def test_dragging_the_launcher_moves_the_window_without_opening_the_chat():
@@ -155,7 +165,12 @@ def test_opening_near_the_top_stops_at_y_zero():
 def test_the_grip_enlarges_the_window_and_never_below_the_open_size():
     g = geometry()
 
-    def drag(dx, dy):
+    def near(got, want):
+        # The page drops the sizes handed over while a resize waits for its frame, so the
+        # last move may be a pixel or two ahead of the size.
+        return got[:2] == g[:2] and all(abs(a - b) <= 2 for a, b in zip(got[2:], want))
+
+    def drag(dx, dy, want):
         # The grip: 20 x 20 at the bottom right of the text area's wrapper, left of the
         # three-column button grid (98 px), in the chat bar 8 px from the window's bottom.
         now = geometry()
@@ -164,23 +179,36 @@ def test_the_grip_enlarges_the_window_and_never_below_the_open_size():
         steps = [("mousemove", grip_x, grip_y), ("mousedown", 1), ("sleep", 0.1)]
         for i in range(1, 9):
             steps += [("mousemove", grip_x + dx * i // 8, grip_y + dy * i // 8), ("sleep", 0.05)]
-        # Sizes handed over while a resize waits for its frame are dropped: the last
-        # position is given again once nothing waits.
-        steps += [("sleep", 0.5), ("mousemove", grip_x + dx - 1, grip_y + dy), ("sleep", 0.5),
-                  ("mousemove", grip_x + dx, grip_y + dy), ("sleep", 0.5), ("mouseup", 1)]
         w.pointer(*steps)
+
+        # Sizes handed over while a resize waits for its animation frame are dropped, and
+        # a busy machine gives that frame well over a second later: the frame then carries
+        # the size of an early move, and the later ones are gone. So the pointer, held on
+        # the grip, moves a pixel off its last position and back until the window has the
+        # size of that position, the way a hand's small moves take effect once the frame has
+        # come. A page whose frame never comes, or whose grip lost the pointer, never gets
+        # there.
+        last = [now]
+
+        def given_again():
+            w.pointer(("mousemove", grip_x + dx - 1, grip_y + dy), ("mousemove", grip_x + dx, grip_y + dy))
+            last[0] = h.geometry(widget())
+            return near(last[0], want)
+
+        try:
+            h.wait_until(given_again, 20, 0.2, "the window at the grip's last position")
+        except h.Failure:
+            raise h.Failure(f"the grip held at its last position left the window at {last[0]}, "
+                            f"expected {want[0]}x{want[1]} at {g[:2]}") from None
+        finally:
+            w.pointer(("mouseup", 1))
         return geometry()
 
-    def near(got, want):
-        # The page drops the sizes handed over while a resize waits for its frame, so the
-        # last move may be a pixel or two ahead of the size.
-        return got[:2] == g[:2] and all(abs(a - b) <= 2 for a, b in zip(got[2:], want))
-
-    bigger = drag(120, 80)
+    bigger = drag(120, 80, (640, 640))
     h.check(near(bigger, (640, 640)), f"after the grip's drag the window is {bigger}, expected 640x640")
-    smaller = drag(-150, -120)
+    smaller = drag(-150, -120, w.OPEN_SIZE)
     h.check(smaller == g, f"a drag up and left made the window {smaller}, expected it back at {g}")
-    bigger = drag(60, 40)
+    bigger = drag(60, 40, (580, 600))
     h.check(near(bigger, (580, 600)), f"a second drag did not start again from 520x560: {bigger}")
     w.park_pointer()
 
