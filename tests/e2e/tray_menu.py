@@ -26,6 +26,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--binary", required=True)
 parser.add_argument("--bus-tool", required=True)
 parser.add_argument("--hide-indicator", required=True)
+parser.add_argument("--late-bus", required=True)
 args = parser.parse_args()
 
 TRAY_ID = "brelun_tray"
@@ -111,7 +112,12 @@ def running_client(env=None):
         client = h.Client(args.binary, env)
         stack.callback(client.kill)
         desk = h.wait_window("Varnoth", 60)
-        yield client, Tray(watcher), desk
+        try:
+            tray = Tray(watcher)
+        except h.Failure as failure:
+            # What the indicator library said is the only clue to an item that never came.
+            raise h.Failure(f"{failure}; client stderr: {client.stderr()[-2000:]}") from None
+        yield client, tray, desk
 
 
 def wm_state(window):
@@ -177,6 +183,22 @@ def test_item_shows_the_menu_and_quitter_exits_zero():
         h.check(is_mapped(desk), "the desk window is not open")
         quit_and_expect_zero(client, tray)
         h.check(not os.path.exists(folder), f"picture folder {folder} left behind")
+
+
+def preloaded(library):
+    # A sanitized build wants its runtime first among the preloaded libraries.
+    return {"LD_PRELOAD": library,
+            "ASAN_OPTIONS": ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))}
+
+
+def test_item_registers_when_the_library_hears_of_the_watcher_before_it_has_its_bus():
+    # The indicator library's two first answers, its session bus and the watcher's name,
+    # come back in either order; the fixture makes it the one that once left the item
+    # unregistered for good.
+    with running_client(preloaded(args.late_bus)) as (client, tray, desk):
+        h.check(tray.properties["Id"] == TRAY_ID, f"id {tray.properties['Id']!r}")
+        h.check([i.get("label") for i in tray.items()] == ITEMS, "the menu did not come with the item")
+        quit_and_expect_zero(client, tray)
 
 
 def test_widget_window_comes_with_the_first_open_and_toggles():
@@ -252,9 +274,7 @@ def test_terminating_signals_remove_the_picture_folder_and_end_the_client_by_the
 
 def test_without_an_indicator_library_start_up_ends_with_101():
     tmp = tempfile.mkdtemp(prefix="tray-e2e-")
-    env = {"LD_PRELOAD": args.hide_indicator, "TMPDIR": tmp}
-    # A sanitized build wants its runtime first among the preloaded libraries.
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    env = {**preloaded(args.hide_indicator), "TMPDIR": tmp}
     client = h.Client(args.binary, env)
     try:
         status, _, err = client.wait(60)
@@ -278,6 +298,7 @@ def test_without_an_indicator_library_start_up_ends_with_101():
 
 h.run_tests([
     test_item_shows_the_menu_and_quitter_exits_zero,
+    test_item_registers_when_the_library_hears_of_the_watcher_before_it_has_its_bus,
     test_widget_window_comes_with_the_first_open_and_toggles,
     test_terminating_signals_remove_the_picture_folder_and_end_the_client_by_them,
     test_without_an_indicator_library_start_up_ends_with_101,

@@ -1,12 +1,14 @@
 // The tray's picture: which one is shown, its decoding, and the file the status area
-// reads; the loading of the indicator library.
+// reads; the loading of the indicator library and the mend of its watcher proxy call.
 #include "app/tray/tray_picture.h"
 #include "shell/tray/indicator_library.h"
 #include "shell/tray/picture_file.h"
+#include "shell/tray/watcher_proxy_mend.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -257,6 +259,19 @@ TEST(IndicatorLibrary, LoadsTheInstalledLibraryAheadOfTime) {
     auto api = shell::load_indicator_library();
     ASSERT_TRUE(api) << api.error().front();
     EXPECT_TRUE(api->new_with_path && api->set_status && api->set_menu && api->set_title);
+}
+
+TEST(WatcherProxyMend, FindsTheIndicatorLibrarysProxyCallsOnlyThere) {
+    // The installed library's relocation tables, as the loader left them, are read; a
+    // second mend rewrites the same slots; a library that makes no proxies has none.
+    void* indicator = dlopen(shell::kIndicatorLibraryNames[0], RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(indicator, nullptr) << dlerror();
+    EXPECT_TRUE(shell::mend_watcher_proxy(indicator));
+    EXPECT_TRUE(shell::mend_watcher_proxy(indicator));
+    void* c_library = dlopen("libc.so.6", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(c_library, nullptr) << dlerror();
+    EXPECT_FALSE(shell::mend_watcher_proxy(c_library));
+    EXPECT_FALSE(shell::mend_watcher_proxy(nullptr));
 }
 
 TEST(IndicatorLibrary, LoadsTheInstalledLibrary) {

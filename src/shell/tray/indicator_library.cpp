@@ -1,6 +1,8 @@
 // Loading the indicator library with dlopen.
 #include "shell/tray/indicator_library.h"
 
+#include "shell/tray/watcher_proxy_mend.h"
+
 #include <dlfcn.h>
 #include <future>
 #include <mutex>
@@ -38,8 +40,11 @@ IndicatorLoad load_now(std::span<const char* const> names) {
         if (bind(library, "app_indicator_new_with_path", api.new_with_path, error) &&
             bind(library, "app_indicator_set_status", api.set_status, error) &&
             bind(library, "app_indicator_set_menu", api.set_menu, error) &&
-            bind(library, "app_indicator_set_title", api.set_title, error))
+            bind(library, "app_indicator_set_title", api.set_title, error)) {
+            // Before any indicator exists, so before anything calls through the slots.
+            mend_watcher_proxy(library);
             return api;
+        }
         // A library of that name without the functions is no use; the handle is kept, as
         // the library may have registered types already.
         errors.push_back(std::move(error));
