@@ -147,9 +147,17 @@ def wait_for_the_desk_checks():
 
 
 def widget_windows():
-    # Mapped or not: the window exists as long as the client keeps it.
-    out = h.x("xdotool", "search", "--name", f"^{WIDGET_TITLE}$")
-    return [int(w) for w in out.split()]
+    # Mapped or not: the window exists as long as the client keeps it. xdotool walks the
+    # whole window tree and ends on the X error of a window that goes away under it (the
+    # window manager drops the frame of a window just hidden), printing nothing: that says
+    # nothing of the client's windows, and the walk is made again.
+    for _ in range(10):
+        out = subprocess.run(["xdotool", "search", "--name", f"^{WIDGET_TITLE}$"], capture_output=True, text=True)
+        if "BadWindow" not in out.stderr:
+            break
+    h.check(out.returncode in (0, 1) and not out.stderr.strip(),
+            f"xdotool search failed ({out.returncode}): {out.stderr.strip()}")
+    return [int(w) for w in out.stdout.split()]
 
 
 def png_size(path):
@@ -250,7 +258,8 @@ def test_widget_window_comes_with_the_first_open_and_toggles():
 
         tray.click("Afficher / masquer le blob")
         h.wait_until(lambda: not is_mapped(widget), 20, 0.1, "the widget window to hide")
-        h.check(widget_windows() == [widget], "the hidden widget window was destroyed")
+        found = widget_windows()
+        h.check(found == [widget], f"the hidden widget window was destroyed: widget windows {found}")
         tray.click("Afficher / masquer le blob")
         h.wait_until(lambda: is_mapped(widget), 20, 0.1, "the widget window to show again")
         h.wait_until(lambda: active_window() == widget, 20, 0.1, "the focus on the widget window")
