@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <gtk/gtk.h>
+#include <utility>
 #include <webkit2/webkit2.h>
 
 namespace shell {
@@ -162,7 +163,21 @@ gboolean configured(GdkEventConfigure* event, gpointer data) {
     return FALSE;
 }
 
+void placement_done(ShellWindow& window) {
+    window.awaiting_placement = false;
+    auto waiting = std::exchange(window.on_placed, {}); // a handler may wait again
+    for (auto& then : waiting)
+        then();
+}
+
 } // namespace
+
+void when_placed(ShellWindow& window, std::function<void()> then) {
+    if (window.awaiting_placement)
+        window.on_placed.push_back(std::move(then));
+    else
+        then();
+}
 
 std::pair<int, int> max_logical_size(GtkWindow* window) {
     const int native =
@@ -252,6 +267,22 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
         [] { return gboolean(FALSE); });
 }
 
+// The window manager maps a window it manages only once it has placed it; a window hidden
+// before that has no placement to wait for.
+void on_show(GtkWidget*, gpointer data) {
+    static_cast<ShellWindow*>(data)->awaiting_placement = true;
+}
+
+gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer data) {
+    common::guarded("window map event",
+                    [data] { placement_done(*static_cast<ShellWindow*>(data)); });
+    return FALSE;
+}
+
+void on_unmap(GtkWidget*, gpointer data) {
+    common::guarded("window unmap", [data] { placement_done(*static_cast<ShellWindow*>(data)); });
+}
+
 gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     return common::guarded(
         "window configure event", [&] { return configured(event, data); },
@@ -315,6 +346,9 @@ App::Status App::create_window(const WindowOptions& options) {
     ShellWindow* raw = window.get();
     g_signal_connect(gtk, "delete-event", G_CALLBACK(on_delete_event), raw);
     g_signal_connect(gtk, "configure-event", G_CALLBACK(on_configure), raw);
+    g_signal_connect(gtk, "show", G_CALLBACK(on_show), raw);
+    g_signal_connect(gtk, "map-event", G_CALLBACK(on_map_event), raw);
+    g_signal_connect(gtk, "unmap", G_CALLBACK(on_unmap), raw);
     g_signal_connect_data(gtk, "destroy", G_CALLBACK(on_destroy),
                           new DestroyContext{&state, options.label}, free_destroy_context,
                           GConnectFlags(0));

@@ -40,12 +40,22 @@ struct ShellWindow {
     // The order of the newest resize the window has had through set_inner_size_in_order:
     // resizes asked by tasks may land in any order, and an older one must not undo it.
     std::uint64_t newest_resize_order = 0;
+    // Shown and not yet mapped by the window manager. Until it has framed and placed the
+    // window, the X server reports the spot the window was created at, or its new frame's
+    // before that frame is moved (0, 0), and not the one the window is going to have:
+    // position queries made meanwhile are answered once it has been placed (or hidden).
+    bool awaiting_placement = false;
+    std::vector<std::function<void()>> on_placed;
 };
 
 // The largest side, in device pixels, that GDK creates a native window with.
 inline constexpr int kMaxNativeWindowSide = 32767;
 
 [[nodiscard]] ShellWindow* find_window(AppState& state, std::string_view label);
+
+// Runs `then` once the window manager has placed the window: at once when it is not
+// waiting for that. A window destroyed first drops it unrun.
+void when_placed(ShellWindow& window, std::function<void()> then);
 
 // Resizes the window to `width` x `height` logical pixels, clamped between its content's
 // minimum size and max_logical_size, keeping its default size in step

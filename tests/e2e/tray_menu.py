@@ -139,10 +139,25 @@ def work_area():
     return tuple(int(v) for v in values[:4])
 
 
+def wait_for_the_desk_checks():
+    # The desk page's own checks resize the widget window, expecting none; they must be
+    # over before a widget window comes.
+    h.wait_until(lambda: any(r.get("suite") == "bridge" for r in json.loads(h.http(h.DESK + "/reports"))),
+                 60, 0.1, "the desk page's checks")
+
+
 def widget_windows():
-    # Mapped or not: the window exists as long as the client keeps it.
-    out = h.x("xdotool", "search", "--name", f"^{WIDGET_TITLE}$")
-    return [int(w) for w in out.split()]
+    # Mapped or not: the window exists as long as the client keeps it. xdotool walks the
+    # whole window tree and ends on the X error of a window that goes away under it (the
+    # window manager drops the frame of a window just hidden), printing nothing: that says
+    # nothing of the client's windows, and the walk is made again.
+    for _ in range(10):
+        out = subprocess.run(["xdotool", "search", "--name", f"^{WIDGET_TITLE}$"], capture_output=True, text=True)
+        if "BadWindow" not in out.stderr:
+            break
+    h.check(out.returncode in (0, 1) and not out.stderr.strip(),
+            f"xdotool search failed ({out.returncode}): {out.stderr.strip()}")
+    return [int(w) for w in out.stdout.split()]
 
 
 def png_size(path):
@@ -210,6 +225,7 @@ def test_widget_window_comes_with_the_first_open_and_toggles():
         h.check(widget_windows() == [], "a widget window appeared on the toggle")
         h.check(client.proc.poll() is None, "the client ended on the toggle")
 
+        wait_for_the_desk_checks()
         tray.click("Ouvrir l'assistant")
         widget = h.wait_until(lambda: next((w for w in widget_windows() if is_mapped(w)), None), 60, 0.1,
                               "the widget window")
@@ -242,11 +258,59 @@ def test_widget_window_comes_with_the_first_open_and_toggles():
 
         tray.click("Afficher / masquer le blob")
         h.wait_until(lambda: not is_mapped(widget), 20, 0.1, "the widget window to hide")
-        h.check(widget_windows() == [widget], "the hidden widget window was destroyed")
+        found = widget_windows()
+        h.check(found == [widget], f"the hidden widget window was destroyed: widget windows {found}")
         tray.click("Afficher / masquer le blob")
         h.wait_until(lambda: is_mapped(widget), 20, 0.1, "the widget window to show again")
         h.wait_until(lambda: active_window() == widget, 20, 0.1, "the focus on the widget window")
 
+        quit_and_expect_zero(client, tray)
+
+
+def window_manager_pid():
+    """The window manager that scripts/with-display started beside this script."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{entry}/comm") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        if name == "openbox" and int(fields[1]) == os.getppid():
+            return int(entry)
+    raise h.Failure("no window manager beside the test")
+
+
+def test_widget_window_opens_at_its_corner_when_the_window_manager_places_it_late():
+    # The window manager is held while the widget window is shown and its chat opens: the
+    # page asks for the window's position before the window has one on the screen.
+    with running_client() as (client, tray, desk):
+        area_x, area_y, _, area_h = work_area()
+        wait_for_the_desk_checks()
+        manager = window_manager_pid()
+        os.kill(manager, signal.SIGSTOP)
+        try:
+            tray.click("Ouvrir l'assistant")
+            h.wait_until(widget_windows, 60, 0.1, "the widget window")
+            # Time for the page's open steps, which do not wait for the window manager.
+            time.sleep(1.0)
+        finally:
+            os.kill(manager, signal.SIGCONT)
+        widget = h.wait_until(lambda: next((w for w in widget_windows() if is_mapped(w)), None), 60, 0.1,
+                              "the widget window")
+
+        def settled():
+            x, y, width, height = h.geometry(widget)
+            return (x, y + height, width, height) == (area_x + WIDGET_MARGIN, area_y + area_h - WIDGET_MARGIN,
+                                                      *WIDGET_OPEN_SIZE)
+
+        try:
+            h.wait_until(settled, 20, 0.1, "the open widget window at the work area's bottom-left corner")
+        except h.Failure as failure:
+            raise h.Failure(f"{failure}: it is at {h.geometry(widget)}") from None
         quit_and_expect_zero(client, tray)
 
 
@@ -300,6 +364,7 @@ h.run_tests([
     test_item_shows_the_menu_and_quitter_exits_zero,
     test_item_registers_when_the_library_hears_of_the_watcher_before_it_has_its_bus,
     test_widget_window_comes_with_the_first_open_and_toggles,
+    test_widget_window_opens_at_its_corner_when_the_window_manager_places_it_late,
     test_terminating_signals_remove_the_picture_folder_and_end_the_client_by_them,
     test_without_an_indicator_library_start_up_ends_with_101,
 ])

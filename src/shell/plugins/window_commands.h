@@ -27,11 +27,13 @@ using WindowResult = std::expected<nlohmann::json, std::string>;
 using WindowCommand = WindowResult (*)(const WindowCall&);
 
 // One command: its name, the schema of its own arguments (the plug-in adds "label"
-// before them) and its body.
+// before them), its body, and whether the body waits until the window manager has placed a
+// window just shown (what it reads is not there before).
 struct WindowCommandSpec {
     std::string_view name;
     std::vector<ArgSpec> schema;
     WindowCommand body;
+    bool after_placement = false;
 };
 
 [[nodiscard]] std::vector<WindowCommandSpec> window_queries();

@@ -3,22 +3,34 @@
 #include "shell/plugins/plugins.h"
 #include "shell/plugins/window_commands.h"
 
+#include <memory>
+
 namespace shell::plugins {
 namespace {
+
+void answer(WindowCommand body, AppState& state, ShellWindow& window, PluginCall& call) {
+    auto result = body(WindowCall{state, window.window, call.args});
+    if (result)
+        call.reply.resolve(*result);
+    else
+        call.reply.reject(std::move(result.error()));
+}
 
 PluginCommand on_named_window(WindowCommandSpec spec) {
     std::vector<ArgSpec> schema{{"label", ArgType::optional_text}};
     schema.insert(schema.end(), spec.schema.begin(), spec.schema.end());
-    return {spec.name, std::move(schema), [body = spec.body](PluginCall call) {
+    return {spec.name, std::move(schema),
+            [body = spec.body, after_placement = spec.after_placement](PluginCall call) {
                 AppState& state = call.app.state();
                 const std::optional<std::string>& label = call.args.optional_text("label");
                 ShellWindow* window = find_window(state, label.value_or(call.window_label));
                 if (!window) return call.reply.reject(kWindowNotFoundText);
-                auto result = body(WindowCall{state, window->window, call.args});
-                if (result)
-                    call.reply.resolve(*result);
-                else
-                    call.reply.reject(std::move(result.error()));
+                if (!after_placement) return answer(body, state, *window, call);
+                // A window destroyed first drops the call, whose reply then rejects it.
+                auto waiting = std::make_shared<PluginCall>(std::move(call));
+                when_placed(*window, [body, &state, window, waiting] {
+                    answer(body, state, *window, *waiting);
+                });
             }};
 }
 
