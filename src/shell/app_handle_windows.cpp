@@ -37,8 +37,10 @@ struct DestroyContext {
 
 void forget_window(gpointer data) {
     auto* ctx = static_cast<DestroyContext*>(data);
-    if (ShellWindow* window = find_window(*ctx->state, ctx->label); window && window->fix_source)
-        g_source_remove(window->fix_source);
+    if (ShellWindow* window = find_window(*ctx->state, ctx->label)) {
+        if (window->fix_source) g_source_remove(window->fix_source);
+        if (window->placement_timeout) g_source_remove(window->placement_timeout);
+    }
     ctx->state->events.remove_window(ctx->label);
     ctx->state->windows.erase(ctx->label);
 }
@@ -165,6 +167,7 @@ gboolean configured(GdkEventConfigure* event, gpointer data) {
 
 void placement_done(ShellWindow& window) {
     window.awaiting_placement = false;
+    if (window.placement_timeout) g_source_remove(std::exchange(window.placement_timeout, 0));
     auto waiting = std::exchange(window.on_placed, {}); // a handler may wait again
     for (auto& then : waiting)
         then();
@@ -269,8 +272,19 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 
 // The window manager maps a window it manages only once it has placed it; a window hidden
 // before that has no placement to wait for.
+gboolean placement_waited_long_enough(gpointer data) {
+    auto* window = static_cast<ShellWindow*>(data);
+    window->placement_timeout = 0;
+    common::guarded("waiting for a window's placement", [window] { placement_done(*window); });
+    return G_SOURCE_REMOVE;
+}
+
 void on_show(GtkWidget*, gpointer data) {
-    static_cast<ShellWindow*>(data)->awaiting_placement = true;
+    auto* window = static_cast<ShellWindow*>(data);
+    window->awaiting_placement = true;
+    if (!window->placement_timeout)
+        window->placement_timeout =
+            g_timeout_add(kPlacementWaitMs, placement_waited_long_enough, window);
 }
 
 gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer data) {

@@ -43,10 +43,16 @@ struct ShellWindow {
     // Shown and not yet mapped by the window manager. Until it has framed and placed the
     // window, the X server reports the spot the window was created at, or its new frame's
     // before that frame is moved (0, 0), and not the one the window is going to have:
-    // position queries made meanwhile are answered once it has been placed (or hidden).
+    // position queries made meanwhile are answered once it has been placed (or hidden), or
+    // after kPlacementWaitMs when the window manager keeps the window unmapped (another
+    // desktop, minimised): they are then answered with what the X server reports.
     bool awaiting_placement = false;
     std::vector<std::function<void()>> on_placed;
+    guint placement_timeout = 0;
 };
+
+// How long a position query waits at most for the window manager to place a shown window.
+inline constexpr guint kPlacementWaitMs = 2000;
 
 // The largest side, in device pixels, that GDK creates a native window with.
 inline constexpr int kMaxNativeWindowSide = 32767;
