@@ -128,8 +128,17 @@ def test_a_typed_message_goes_through_the_relay_and_its_answer_is_drawn():
             "the widget asked for a streamed chat")
 
     # The fixture's answer echoes the message; rendered, it draws the 32 x 32 picture.
-    drawn = h.wait_until(lambda: w.Screen().count(MARK, box) >= 32 * 32 // 2, 20, 0.3, "the answer's picture")
-    h.check(drawn, "no picture")
+    seen = [0]
+
+    def drawn():
+        seen[0] = w.Screen().count(MARK, box)
+        return seen[0] >= 32 * 32 // 2
+
+    try:
+        h.wait_until(drawn, 20, 0.3, "the answer's picture")
+    except h.Failure:
+        raise h.Failure(f"timed out waiting for the answer's picture: {seen[0]} of its {32 * 32} pixels "
+                        "on screen") from None
 
 
 def main():

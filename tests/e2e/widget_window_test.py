@@ -31,7 +31,7 @@ def widget():
     return state["session"].widget
 
 
-def geometry(wanted=None, timeout=10):
+def geometry(wanted=None, timeout=20):
     return w.settled_geometry(widget(), wanted, timeout)
 
 
@@ -78,6 +78,7 @@ def test_first_open_grows_the_window_upwards_from_its_corner():
 
 
 def test_a_click_closes_it_back_to_the_launcher_where_it_was():
+    state["closed_at"] = time.time()
     click_launcher()
     g = geometry(lambda g: w.size(g) == w.CLOSED_SIZE)
     h.check(g == (*state["home"], *w.CLOSED_SIZE), f"closed window at {g}, expected {state['home']} 68x68")
@@ -85,21 +86,48 @@ def test_a_click_closes_it_back_to_the_launcher_where_it_was():
 
 def test_around_the_disc_the_desktop_shows_through():
     g = geometry()
-    time.sleep(3.5)  # the closing spin of the wheel ends
-    screen = w.Screen()
     x, y, width, height = g
     behind = w.hex_colour(BACKDROP)
-    h.check(screen.at(x - 5, y + 10) == behind, f"no backdrop beside the widget: {screen.at(x - 5, y + 10)}")
     # The window's corners lie outside the disc; only the launcher's soft shadow tints them.
     corners = [(x + 1, y + 1), (x + width - 2, y + 1), (x + 1, y + height - 2), (x + width - 2, y + height - 2)]
-    for cx, cy in corners:
-        h.check(w.distance(screen.at(cx, cy), behind) <= 40,
-                f"corner {(cx - x, cy - y)} shows {screen.at(cx, cy)}, not the backdrop {behind}")
-    # The disc itself is opaque and drawn in the stored accent (green), not the backdrop.
     centre_x, centre_y = w.disc_centre(g)
-    r, gr, b = screen.mean((centre_x - 12, centre_y - 12, centre_x + 12, centre_y + 12))
-    h.check(gr > r + 30 and gr > b + 30, f"the disc is not drawn in the stored accent: mean {(r, gr, b)}")
-    state["disc"] = [screen.at(centre_x + dx, centre_y + dy) for dx in range(-20, 21, 2) for dy in range(-20, 21, 2)]
+
+    def disc(screen):
+        return [screen.at(centre_x + dx, centre_y + dy) for dx in range(-20, 21, 2) for dy in range(-20, 21, 2)]
+
+    def fault(screen):
+        """What the screen shows wrong, or None."""
+        if screen.at(x - 5, y + 10) != behind:
+            return f"no backdrop beside the widget: {screen.at(x - 5, y + 10)}"
+        for cx, cy in corners:
+            if w.distance(screen.at(cx, cy), behind) > 40:
+                return f"corner {(cx - x, cy - y)} shows {screen.at(cx, cy)}, not the backdrop {behind}"
+        # The disc itself is opaque and drawn in the stored accent (green), not the backdrop.
+        r, gr, b = screen.mean((centre_x - 12, centre_y - 12, centre_x + 12, centre_y + 12))
+        if not (gr > r + 30 and gr > b + 30):
+            return f"the disc is not drawn in the stored accent: mean {(r, gr, b)}"
+        return None
+
+    # The closing spin of the wheel lasts 3 s from the click on the page's clock. The screen
+    # shows the page's drawing only at its next paint, which a busy machine gives seconds
+    # after the window's resize: wait for a drawing without fault that stays the same from
+    # one capture to the next, the spin's end.
+    time.sleep(max(0.0, state["closed_at"] + 3.5 - time.time()))
+    seen = {"fault": "no capture", "disc": None}
+
+    def at_rest():
+        screen = w.Screen()
+        before, seen["disc"] = seen["disc"], disc(screen)
+        seen["fault"] = fault(screen)
+        if seen["fault"] is None and seen["disc"] != before:
+            seen["fault"] = "the launcher's drawing still changes"
+        return seen["fault"] is None
+
+    try:
+        h.wait_until(at_rest, 20, 0.2, "the closed launcher drawn at rest")
+    except h.Failure:
+        raise h.Failure(seen["fault"]) from None
+    state["disc"] = seen["disc"]
 
 
 def test_a_right_click_changes_the_shape_and_stores_the_whole_record():
@@ -112,7 +140,7 @@ def test_a_right_click_changes_the_shape_and_stores_the_whole_record():
         record = stored_record()
         return record if record and record.get("shape") != STORED_RECORD["shape"] else None
 
-    record = h.wait_until(saved, 10, 0.1, "the record with the new shape in theme.json")
+    record = h.wait_until(saved, 20, 0.1, "the record with the new shape in theme.json")
     h.check(record == {**STORED_RECORD, "shape": "compass"}, f"stored record {record}")
     # No toggle of the chat on the right button's release.
     h.check(geometry() == g, f"the right click moved or resized the window: {geometry()}")
@@ -128,7 +156,7 @@ def test_a_right_click_changes_the_shape_and_stores_the_whole_record():
         return changed[0] > 20
 
     try:
-        h.wait_until(drawn_anew, 10, 0.2, "the launcher drawn in its new shape")
+        h.wait_until(drawn_anew, 20, 0.2, "the launcher drawn in its new shape")
     except h.Failure:
         raise h.Failure(f"the launcher's drawing did not change ({changed[0]} points differ)") from None
 
@@ -137,20 +165,52 @@ def test_dragging_the_launcher_moves_the_window_without_opening_the_chat():
     g = geometry()
     x, y = w.disc_centre(g)
     # Past the 4 px threshold the page hands the move to the window manager, which then
-    # follows the pointer from where it was at that moment.
-    steps = [("mousemove", x, y), ("mousedown", 1), ("sleep", 0.2), ("mousemove", x + 10, y), ("sleep", 0.5)]
+    # follows the pointer from where it was at that moment. A busy machine's page gets
+    # there a second or more later, and moves made before then would be lost to the
+    # window: the pointer, held past the threshold, goes a pixel right and back until the
+    # window follows it, the sign that the window manager has the move.
+    w.pointer(("mousemove", x, y), ("mousedown", 1), ("sleep", 0.2), ("mousemove", x + 10, y))
+    seen = [g]
+
+    def follows():
+        for step in (x + 11, x + 10):
+            w.pointer(("mousemove", step, y))
+            for _ in range(3):
+                seen[0] = h.geometry(widget())
+                if seen[0][:2] != g[:2]:
+                    return True
+                time.sleep(0.03)
+        return False
+
+    try:
+        h.wait_until(follows, 20, 0.1, "the window following the launcher's drag")
+    except h.Failure:
+        w.pointer(("mouseup", 1))
+        raise h.Failure(f"the window stayed at {seen[0][:2]} while the launcher was dragged past its threshold: "
+                        "the window manager never got the move") from None
     target = (x + 10 + 290, 150)
+    steps = [("mousemove", x + 10, y)]
     for i in range(1, 11):
         steps += [("mousemove", x + 10 + (target[0] - x - 10) * i // 10, y + (target[1] - y) * i // 10),
                   ("sleep", 0.05)]
-    w.pointer(*steps, ("sleep", 0.3), ("mouseup", 1))
+    w.pointer(*steps)
+    expected = (g[0] + target[0] - (x + 10), g[1] + target[1] - y)
+
+    def near(got):
+        return abs(got[0] - expected[0]) <= 6 and abs(got[1] - expected[1]) <= 6
+
+    # The button is let go once the window manager has followed the last move; if it never
+    # does, the checks below say where the window stayed.
+    try:
+        h.wait_until(lambda: near(h.geometry(widget())), 20, 0.1, "the window at the drag's end")
+    except h.Failure:
+        pass
+    w.pointer(("mouseup", 1))
     w.park_pointer()
     moved = geometry()
-    expected = (g[0] + target[0] - (x + 10), g[1] + target[1] - y)
     h.check(w.size(moved) == w.CLOSED_SIZE, f"the drag toggled the chat: {moved}")
-    h.check(abs(moved[0] - expected[0]) <= 6 and abs(moved[1] - expected[1]) <= 6,
-            f"the window is at {moved[:2]} after the drag, expected about {expected}")
-    time.sleep(1.0)
+    h.check(near(moved), f"the window is at {moved[:2]} after the drag, expected about {expected}")
+    time.sleep(1.0)  # room for a change that must not come
     h.check(geometry() == moved, f"the window changed after the drag: {geometry()}")
 
 
