@@ -40,6 +40,10 @@ public:
     std::vector<GRef<GdkPixbuf>> icon_pixbufs;     // keeps the default window icon alive
     // Replies of dropped calls, kept so that those calls never settle (bridge.cpp).
     std::deque<ScriptReplyRef> unanswered;
+    // The script context the channel's calls arrive in, kept alive between calls: the
+    // engine makes its wrapper when a call's context is asked for and unmakes it once
+    // nobody holds it, which costs a call about as much as WebKit's own reply (bridge.cpp).
+    GRef<JSCContext> call_context;
     // A handle with the application's lifetime, for callers that keep a pointer to it.
     App handle{*this};
 };

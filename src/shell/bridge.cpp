@@ -164,9 +164,18 @@ read_any_form(JSCValue* value, std::string_view text, const std::string& key) {
     return read;
 }
 
+// The context of a call's value, held for the calls after it (app_handle_state.h). Every
+// call asks for its own, so a call from another context is answered in that one.
+JSCContext* context_of(AppState& state, JSCValue* value) {
+    JSCContext* context = jsc_value_get_context(value);
+    if (state.call_context.get() != context) state.call_context = GRef<JSCContext>::ref(context);
+    return context;
+}
+
 gboolean take_call(WebKitUserContentManager* manager, JSCValue* value,
                    WebKitScriptMessageReply* raw_reply, gpointer data) {
     auto& state = *static_cast<AppState*>(data);
+    JSCContext* context = context_of(state, value);
     const GUnique<char> raw = text_of(value);
     const std::string_view text = view_of(raw);
     auto read = read_bridge_form(text, state.bridge_key);
@@ -177,7 +186,7 @@ gboolean take_call(WebKitUserContentManager* manager, JSCValue* value,
         return TRUE; // taken, never answered
     }
     if (!*read) {
-        make_page_reply(raw_reply, jsc_value_get_context(value)).reject(std::string(read->error()));
+        make_page_reply(raw_reply, context).reject(std::string(read->error()));
         return TRUE;
     }
 
@@ -189,7 +198,7 @@ gboolean take_call(WebKitUserContentManager* manager, JSCValue* value,
     std::string name = std::move((*read)->name);
     nlohmann::json args = std::move((*read)->args);
     const bool bytes = (*read)->bytes;
-    Reply reply = make_page_reply(raw_reply, jsc_value_get_context(value));
+    Reply reply = make_page_reply(raw_reply, context);
 
     const AccessAuthority* access = state.context.access.get();
     if (name.starts_with(kPluginPrefix)) {
