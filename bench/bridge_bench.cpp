@@ -8,19 +8,23 @@
 // Prints the median and p99 of 10,000 sequential round trips (timed on the native side as
 // the gap between consecutive arrivals, since the page's clock moves in 1 ms steps), the
 // calls/s with 100 in flight (median of five rounds), how much the UI process's private
-// memory grows over 100,000 calls (the lowest of ten samples against the lowest of the
-// ten before them), and the CPU time a call costs the GUI thread and the web process's
-// main thread over those 200,000 calls (the scheduler's own account).
+// memory grows over 100,000 calls (the lowest of the samples taken every 10 ms during
+// them against the lowest during the 100,000 before), and the CPU time a call costs the
+// GUI thread and the web process's main thread over those 200,000 calls (the scheduler's
+// own account).
 #include "app/commands/dispatcher.h"
 #include "shell/application_builder.h"
 #include "shell/core/access.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <webkit2/webkit2.h>
@@ -62,9 +66,10 @@ async function inFlight(total, width) {
   for (var r = 0; r < 5; r++) { var t0 = Date.now(); await inFlight(10000, 100); rounds.push(Date.now() - t0); }
   rounds.sort(function (a, b) { return a - b; });
   await report({phase: 'throughput', ms: rounds[2]});
-  // Memory is sampled every 10,000 calls over 200,000: a collected heap rises and falls
-  // by megabytes between collections, so what the calls keep is how far the lowest
-  // sample of the second 100,000 lies above the lowest of the first.
+  // Memory is sampled every 10 ms over 200,000 calls, told apart by the block of 10,000
+  // they fall in: a collected heap rises and falls by megabytes between collections, so
+  // what the calls keep is how far the lowest sample of the second 100,000 lies above the
+  // lowest of the first.
   await report({phase: 'memory-before'});
   for (var m = 0; m < 20; m++) { await inFlight(10000, 100); await report({phase: 'memory-sample'}); }
   await report({phase: 'memory-after'});
@@ -89,7 +94,36 @@ long private_kib() {
 }
 
 bool g_recording = false;
-std::vector<long> g_memory_samples;
+// Private memory samples of the memory phase, by the block of 10,000 calls they fell in,
+// taken on a thread of their own so that reading the process's page tables is not billed
+// to the GUI thread.
+std::vector<std::pair<int, long>> g_memory_samples;
+std::atomic<int> g_memory_block{0};
+std::jthread g_memory_sampler;
+
+void start_sampling() {
+    g_memory_samples.clear();
+    g_memory_block = 0;
+    g_memory_sampler = std::jthread([](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            g_memory_samples.emplace_back(g_memory_block.load(), private_kib());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+void stop_sampling() {
+    g_memory_sampler.request_stop();
+    g_memory_sampler.join();
+}
+
+// The lowest sample of the blocks [first, last).
+long lowest_sample(int first, int last) {
+    long lowest = -1;
+    for (const auto& [block, kib] : g_memory_samples)
+        if (block >= first && block < last && (lowest < 0 || kib < lowest)) lowest = kib;
+    return lowest;
+}
 
 // CPU time (ns) a thread has run, from the scheduler's own account.
 long long run_ns(const std::string& schedstat) {
@@ -152,24 +186,24 @@ void on_report(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
         std::printf("%s: 10,000 calls with 100 in flight: %.0f calls/s (median of 5 rounds)\n", who,
                     10000.0 / (ms / 1000.0));
     } else if (phase == "memory-before") {
-        g_memory_samples.clear();
+        start_sampling();
         g_web_stat = web_process_schedstat();
         g_ui_before = run_ns("/proc/thread-self/schedstat");
         g_web_before = g_web_stat.empty() ? 0 : run_ns(g_web_stat);
     } else if (phase == "memory-sample") {
-        g_memory_samples.push_back(private_kib());
+        ++g_memory_block;
     } else if (phase == "memory-after") {
+        stop_sampling();
         const long long ui = run_ns("/proc/thread-self/schedstat") - g_ui_before;
         const long long web = g_web_stat.empty() ? 0 : run_ns(g_web_stat) - g_web_before;
         std::printf("%s: CPU per call over 200,000 calls, 100 in flight: GUI thread %.2f us, "
                     "web process main thread %.2f us\n",
                     who, ui / 2e5 / 1e3, web / 2e5 / 1e3);
-        const auto half = g_memory_samples.begin() + long(g_memory_samples.size() / 2);
-        const long first = *std::min_element(g_memory_samples.begin(), half);
-        const long second = *std::min_element(half, g_memory_samples.end());
-        std::printf("%s: UI process private memory, lowest of ten samples: %ld KiB over the first "
+        const long first = lowest_sample(0, 10);
+        const long second = lowest_sample(10, 20);
+        std::printf("%s: UI process private memory, lowest of %zu samples: %ld KiB over the first "
                     "100,000 calls, %ld KiB over the next (%+ld KiB)\n",
-                    who, first, second, second - first);
+                    who, g_memory_samples.size(), first, second, second - first);
         std::fflush(stdout);
         g_quit();
     }

@@ -2,14 +2,19 @@
 """Reads the output of bench/run on standard input and prints one table of the goals:
 each figure for the client and the floor, their ratio, the goal and whether it holds."""
 import re
+import statistics
 import sys
 
 text = sys.stdin.read()
 
 
 def find(pattern):
-    m = re.search(pattern, text, re.M)
-    return [float(g.replace(",", "")) for g in m.groups()] if m else None
+    """The figures the pattern's groups catch; where the line is printed by several runs of
+    a benchmark, each figure's median over them."""
+    found = [m.groups() for m in re.finditer(pattern, text, re.M)]
+    if not found:
+        return None
+    return [statistics.median(float(g.replace(",", "")) for g in column) for column in zip(*found)]
 
 
 rows = []
