@@ -23,7 +23,7 @@ import harness as h  # noqa: E402
 parser = argparse.ArgumentParser()
 parser.add_argument("--client", required=True)
 parser.add_argument("--floor", required=True)
-parser.add_argument("--runs", type=int, default=7)
+parser.add_argument("--runs", type=int, default=11)
 args = parser.parse_args()
 
 
@@ -138,9 +138,12 @@ PHASES = ["main", "context", "toolkit", "web-context", "loop-ready", "web-view",
 desk = h.Desk(os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages"))
 try:
     results = {"client": [], "floor": []}
-    for _ in range(args.runs):  # interleaved, so both see the same machine
-        results["floor"].append(once([args.floor, h.DESK + "/app"], desk))
-        results["client"].append(once([args.client], desk))
+    # Interleaved, so that both see the same machine, and each goes first in every other
+    # pair, so that neither always starts just after the other's processes were ended.
+    commands = {"floor": [args.floor, h.DESK + "/app"], "client": [args.client]}
+    for run in range(args.runs):
+        for k in (("floor", "client") if run % 2 == 0 else ("client", "floor")):
+            results[k].append(once(commands[k], desk))
     med = {k: (statistics.median(t for t, _, _ in v) * 1000, statistics.median(sum(m.values()) for _, m, _ in v) / 1024)
            for k, v in results.items()}
     print(f"phase (ms since spawn, median of {args.runs})   floor   client")
