@@ -7,7 +7,7 @@
 //                           bridge costs beyond the floor in the web process alone
 // Prints the median and p99 of 10,000 sequential round trips (timed on the native side as
 // the gap between consecutive arrivals, since the page's clock moves in 1 ms steps), the
-// calls/s with 100 in flight (median of five rounds), how much the UI process's private
+// calls/s with 100 in flight (the fastest of five rounds), how much the UI process's private
 // memory grows over 100,000 calls (the lowest of the samples taken every 10 ms during
 // them against the lowest during the 100,000 before), and the CPU time a call costs the
 // GUI thread and the web process's main thread over those 200,000 calls (the scheduler's
@@ -60,12 +60,13 @@ async function inFlight(total, width) {
   await report({phase: 'sequential-start'});
   await sequential(10000);
   await report({phase: 'sequential-end'});
-  // Five rounds, reported as their median: one round lasts a fraction of a second, which
-  // a busy machine can spoil.
+  // Five rounds, reported as the fastest: one round lasts a fraction of a second, and the
+  // host here slows for seconds at a time (three rounds in a row at half speed, the bare
+  // echo's as often as the bridge's); a slowdown never makes a round faster.
   var rounds = [];
   for (var r = 0; r < 5; r++) { var t0 = Date.now(); await inFlight(10000, 100); rounds.push(Date.now() - t0); }
   rounds.sort(function (a, b) { return a - b; });
-  await report({phase: 'throughput', ms: rounds[2]});
+  await report({phase: 'throughput', ms: rounds[0]});
   // Memory is sampled every 10 ms over 200,000 calls, told apart by the block of 10,000
   // they fall in: a collected heap rises and falls by megabytes between collections, so
   // what the calls keep is how far the lowest sample of the second 100,000 lies above the
@@ -183,8 +184,8 @@ void on_report(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
                         who, gaps.size(), gaps[gaps.size() / 2], gaps[gaps.size() * 99 / 100]);
     } else if (phase == "throughput") {
         const double ms = report["ms"];
-        std::printf("%s: 10,000 calls with 100 in flight: %.0f calls/s (median of 5 rounds)\n", who,
-                    10000.0 / (ms / 1000.0));
+        std::printf("%s: 10,000 calls with 100 in flight: %.0f calls/s (fastest of 5 rounds)\n",
+                    who, 10000.0 / (ms / 1000.0));
     } else if (phase == "memory-before") {
         start_sampling();
         g_web_stat = web_process_schedstat();
