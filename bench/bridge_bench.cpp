@@ -5,8 +5,9 @@
 //   bridge_bench --wrapped  the bare handler, with the page-side work of the bridge (the
 //                           keyed call text, a string answer parsed in the page): what the
 //                           bridge costs beyond the floor in the web process alone
-// Prints the median and p99 of 10,000 sequential round trips (timed on the native side as
-// the gap between consecutive arrivals, since the page's clock moves in 1 ms steps), the
+// Prints the median and p99 of sequential round trips (five rounds of 2,000, the round with
+// the lowest median; timed on the native side as the gap between consecutive arrivals,
+// since the page's clock moves in 1 ms steps), the
 // calls/s with 100 in flight (the fastest of five rounds), how much the UI process's private
 // memory grows over 100,000 calls (the lowest of the samples taken every 10 ms during
 // them against the lowest during the 100,000 before), and the CPU time a call costs the
@@ -57,9 +58,13 @@ async function inFlight(total, width) {
 }
 (async function () {
   await sequential(200);                        // warm-up
-  await report({phase: 'sequential-start'});
-  await sequential(10000);
-  await report({phase: 'sequential-end'});
+  // Five rounds, the one with the lowest median reported, for the reason the throughput
+  // rounds below give.
+  for (var q = 0; q < 5; q++) {
+    await report({phase: 'sequential-start'});
+    await sequential(2000);
+    await report({phase: 'sequential-end'});
+  }
   // Five rounds, reported as the fastest: one round lasts a fraction of a second, and the
   // host here slows for seconds at a time (three rounds in a row at half speed, the bare
   // echo's as often as the bridge's); a slowdown never makes a round faster.
@@ -95,6 +100,13 @@ long private_kib() {
 }
 
 bool g_recording = false;
+
+// One round of sequential calls.
+struct RoundTrips {
+    size_t calls = 0;
+    double median = 0;
+    double p99 = 0;
+};
 // Private memory samples of the memory phase, by the block of 10,000 calls they fell in,
 // taken on a thread of their own so that reading the process's page tables is not billed
 // to the GUI thread.
@@ -179,9 +191,14 @@ void on_report(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
         for (size_t i = 1; i < g_arrivals.size(); ++i)
             gaps.push_back(double(g_arrivals[i] - g_arrivals[i - 1]));
         std::sort(gaps.begin(), gaps.end());
-        if (!gaps.empty())
-            std::printf("%s: sequential round trip over %zu calls: median %.0f us, p99 %.0f us\n",
-                        who, gaps.size(), gaps[gaps.size() / 2], gaps[gaps.size() * 99 / 100]);
+        static RoundTrips fastest;
+        static int rounds = 0;
+        if (!gaps.empty() && (fastest.calls == 0 || gaps[gaps.size() / 2] < fastest.median))
+            fastest = {gaps.size(), gaps[gaps.size() / 2], gaps[gaps.size() * 99 / 100]};
+        if (++rounds == 5 && fastest.calls > 0)
+            std::printf("%s: sequential round trip over %zu calls (the fastest of 5 rounds): "
+                        "median %.0f us, p99 %.0f us\n",
+                        who, fastest.calls, fastest.median, fastest.p99);
     } else if (phase == "throughput") {
         const double ms = report["ms"];
         std::printf("%s: 10,000 calls with 100 in flight: %.0f calls/s (fastest of 5 rounds)\n",
