@@ -159,8 +159,13 @@ try:
             f"{statistics.median(m[part] for _, m, _ in results[k]) / 1024:7.1f}" for k in ("floor", "client")) + "  MiB")
     for k in ("floor", "client"):
         print(f"{k:>6}: start to load event {med[k][0]:7.1f} ms, PSS {med[k][1]:6.1f} MiB (median of {args.runs})")
-    print(f"ratio: time {med['client'][0] / med['floor'][0]:.3f}x, memory {med['client'][1] / med['floor'][1]:.3f}x")
-    print(f"figure startup-time {med['client'][0]:.1f} {med['floor'][0]:.1f}")
-    print(f"figure startup-pss {med['client'][1]:.1f} {med['floor'][1]:.1f}")
+    # The ratio is taken within each pair, then the median of the pairs' ratios: this host
+    # slows for seconds at a time, and a slow spell mostly falls on both runs of a pair.
+    pairs = list(zip(results["client"], results["floor"]))
+    time_ratio = statistics.median(c[0] / f[0] for c, f in pairs)
+    pss_ratio = statistics.median(sum(c[1].values()) / sum(f[1].values()) for c, f in pairs)
+    print(f"ratio (median of the {len(pairs)} pairs' ratios): time {time_ratio:.3f}x, memory {pss_ratio:.3f}x")
+    print(f"figure startup-time {med['client'][0]:.1f} {med['floor'][0]:.1f} {time_ratio:.4f}")
+    print(f"figure startup-pss {med['client'][1]:.1f} {med['floor'][1]:.1f} {pss_ratio:.4f}")
 finally:
     desk.close()

@@ -24,14 +24,15 @@ def row(name, client, floor, ratio, goal, holds, fmt):
     rows.append((name, client, floor, ratio, goal, holds, fmt))
 
 
-t = find(r"^figure startup-time (\S+) (\S+)$")
+# The start-up lines carry the medians and the median of the pairs' ratios.
+t = find(r"^figure startup-time (\S+) (\S+) (\S+)$")
 if t:
-    row("start to the desk page's load event", f"{t[0]:.1f} ms", f"{t[1]:.1f} ms", f"{t[0] / t[1]:.3f}x", "<= 1.03x",
-        t[0] / t[1] <= 1.03, None)
-m = find(r"^figure startup-pss (\S+) (\S+)$")
+    row("start to the desk page's load event", f"{t[0]:.1f} ms", f"{t[1]:.1f} ms", f"{t[2]:.3f}x", "<= 1.03x",
+        t[2] <= 1.03, None)
+m = find(r"^figure startup-pss (\S+) (\S+) (\S+)$")
 if m:
-    row("memory (PSS, all processes) at that moment", f"{m[0]:.1f} MiB", f"{m[1]:.1f} MiB", f"{m[0] / m[1]:.3f}x",
-        "<= 1.03x", m[0] / m[1] <= 1.03, None)
+    row("memory (PSS, all processes) at that moment", f"{m[0]:.1f} MiB", f"{m[1]:.1f} MiB", f"{m[2]:.3f}x",
+        "<= 1.03x", m[2] <= 1.03, None)
 fs = find(r"^floor \(bare echo\): sequential round trip .*median (\S+) us, p99 (\S+) us")
 cs = find(r"^shell bridge: sequential round trip .*median (\S+) us, p99 (\S+) us")
 if fs and cs:
