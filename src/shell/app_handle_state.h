@@ -41,8 +41,8 @@ public:
     // Replies of dropped calls, kept so that those calls never settle (bridge.cpp).
     std::deque<ScriptReplyRef> unanswered;
     // The script context the channel's calls arrive in, kept alive between calls: the
-    // engine makes its wrapper when a call's context is asked for and unmakes it once
-    // nobody holds it, which costs a call about as much as WebKit's own reply (bridge.cpp).
+    // engine makes a wrapper for it whenever a call's context is asked for and unmakes it
+    // once nobody holds it; kept, a call does neither (bridge.cpp).
     GRef<JSCContext> call_context;
     // A handle with the application's lifetime, for callers that keep a pointer to it.
     App handle{*this};
