@@ -7,11 +7,16 @@
 // The calls go in rounds of three batches of 1,000: a sync command (close_popover) and an
 // async one (load_theme), each with 100 in flight, then a flood of calls without the key,
 // posted without waiting and followed by one keyed call that waits for the flood to be
-// taken. Memory is read after a warm-up that has filled every bounded store once.
+// taken. Memory is read after a warm-up that has filled every bounded store once: sampled
+// every 10 ms on a thread of its own, "before" is the lowest sample over the first 16
+// rounds and "after" the lowest over the last 16, since a collected heap rises and falls
+// by megabytes between collections and a single pair of samples lands anywhere on it.
 #include "app/commands/dispatcher.h"
 #include "shell/application_builder.h"
 #include "shell/core/access.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +26,9 @@
 #include <libsoup/soup.h>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 #include <webkit2/webkit2.h>
 
 namespace {
@@ -61,8 +68,8 @@ async function round(batch) {
   await report({phase: 'before'});
   var t0 = Date.now();
   var rounds = Math.ceil(total / (3 * batch));
-  for (var r = 0; r < rounds; r++) await round(batch);
-  await report({phase: 'after', calls: rounds * (3 * batch + 1), ms: Date.now() - t0});
+  for (var r = 0; r < rounds; r++) { await round(batch); await report({phase: 'round', round: r + 1}); }
+  await report({phase: 'after', calls: rounds * (3 * batch + 1), rounds: rounds, ms: Date.now() - t0});
 })();
 </script></body></html>)";
 
@@ -83,7 +90,36 @@ Memory memory_now() {
     return m;
 }
 
-Memory g_before;
+// Samples of the measured stretch, by the round they fell in, taken on a thread of their
+// own so that reading the process's page tables is not billed to the GUI thread.
+struct Sample {
+    int round;
+    Memory memory;
+};
+std::vector<Sample> g_samples;
+std::atomic<int> g_round{0};
+std::jthread g_sampler;
+
+void start_sampling() {
+    g_sampler = std::jthread([](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            g_samples.push_back({g_round.load(), memory_now()});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+// The lowest RSS and the lowest anonymous memory sampled in rounds [first, last).
+Memory lowest(int first, int last) {
+    Memory low;
+    for (const auto& [round, m] : g_samples) {
+        if (round < first || round >= last) continue;
+        if (low.rss_kib < 0 || m.rss_kib < low.rss_kib) low.rss_kib = m.rss_kib;
+        if (low.anonymous_kib < 0 || m.anonymous_kib < low.anonymous_kib)
+            low.anonymous_kib = m.anonymous_kib;
+    }
+    return low;
+}
 
 void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
     if (std::string(path) != "/report") {
@@ -100,16 +136,25 @@ void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTabl
     g_bytes_unref(bytes);
     if (!report.is_object()) return;
     if (report["phase"] == "before") {
-        g_before = memory_now();
+        start_sampling();
         return;
     }
-    const Memory after = memory_now();
+    if (report["phase"] == "round") {
+        g_round = report.value("round", 0);
+        return;
+    }
+    g_sampler.request_stop();
+    g_sampler.join();
+    constexpr int kRoundsSampled = 16;
+    const int rounds = report.value("rounds", 0);
+    const Memory before = lowest(0, kRoundsSampled);
+    const Memory after = lowest(rounds - kRoundsSampled, rounds);
     // One line a run, read back by --both.
     std::printf("%s calls=%ld seconds=%.1f rss_before=%ld rss_after=%ld anon_before=%ld "
                 "anon_after=%ld\n",
                 g_floor ? "floor" : "bridge", report.value("calls", 0L),
-                report.value("ms", 0.0) / 1000.0, g_before.rss_kib, after.rss_kib,
-                g_before.anonymous_kib, after.anonymous_kib);
+                report.value("ms", 0.0) / 1000.0, before.rss_kib, after.rss_kib,
+                before.anonymous_kib, after.anonymous_kib);
     std::fflush(stdout);
     g_quit();
 }
