@@ -14,18 +14,16 @@
 // GUI thread and the web process's main thread over those 200,000 calls (the scheduler's
 // own account).
 #include "app/commands/dispatcher.h"
+#include "memory_sampler.h"
 #include "shell/application_builder.h"
 #include "shell/core/access.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <webkit2/webkit2.h>
@@ -107,35 +105,13 @@ struct RoundTrips {
     double median = 0;
     double p99 = 0;
 };
-// Private memory samples of the memory phase, by the block of 10,000 calls they fell in,
-// taken on a thread of their own so that reading the process's page tables is not billed
-// to the GUI thread.
-std::vector<std::pair<int, long>> g_memory_samples;
-std::atomic<int> g_memory_block{0};
-std::jthread g_memory_sampler;
+// The UI process's private memory over the memory phase, by the block of 10,000 calls.
+MemorySampler<long> g_memory(private_kib);
 
-void start_sampling() {
-    g_memory_samples.clear();
-    g_memory_block = 0;
-    g_memory_sampler = std::jthread([](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            g_memory_samples.emplace_back(g_memory_block.load(), private_kib());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
-}
-
-void stop_sampling() {
-    g_memory_sampler.request_stop();
-    g_memory_sampler.join();
-}
-
-// The lowest sample of the blocks [first, last).
+// The lowest private memory sampled in the blocks [first, last), or -1 when none was.
 long lowest_sample(int first, int last) {
-    long lowest = -1;
-    for (const auto& [block, kib] : g_memory_samples)
-        if (block >= first && block < last && (lowest < 0 || kib < lowest)) lowest = kib;
-    return lowest;
+    const auto kib = g_memory.readings(first, last);
+    return kib.empty() ? -1 : *std::min_element(kib.begin(), kib.end());
 }
 
 // CPU time (ns) a thread has run, from the scheduler's own account.
@@ -204,14 +180,14 @@ void on_report(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
         std::printf("%s: 10,000 calls with 100 in flight: %.0f calls/s (fastest of 5 rounds)\n",
                     who, 10000.0 / (ms / 1000.0));
     } else if (phase == "memory-before") {
-        start_sampling();
+        g_memory.start();
         g_web_stat = web_process_schedstat();
         g_ui_before = run_ns("/proc/thread-self/schedstat");
         g_web_before = g_web_stat.empty() ? 0 : run_ns(g_web_stat);
     } else if (phase == "memory-sample") {
-        ++g_memory_block;
+        g_memory.next_stretch();
     } else if (phase == "memory-after") {
-        stop_sampling();
+        g_memory.stop();
         const long long ui = run_ns("/proc/thread-self/schedstat") - g_ui_before;
         const long long web = g_web_stat.empty() ? 0 : run_ns(g_web_stat) - g_web_before;
         std::printf("%s: CPU per call over 200,000 calls, 100 in flight: GUI thread %.2f us, "
@@ -221,7 +197,7 @@ void on_report(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable
         const long second = lowest_sample(10, 20);
         std::printf("%s: UI process private memory, lowest of %zu samples: %ld KiB over the first "
                     "100,000 calls, %ld KiB over the next (%+ld KiB)\n",
-                    who, g_memory_samples.size(), first, second, second - first);
+                    who, g_memory.count(), first, second, second - first);
         std::fflush(stdout);
         g_quit();
     }

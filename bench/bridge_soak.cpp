@@ -12,11 +12,10 @@
 // rounds and "after" the lowest over the last 16, since a collected heap rises and falls
 // by megabytes between collections and a single pair of samples lands anywhere on it.
 #include "app/commands/dispatcher.h"
+#include "memory_sampler.h"
 #include "shell/application_builder.h"
 #include "shell/core/access.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +25,6 @@
 #include <libsoup/soup.h>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 #include <webkit2/webkit2.h>
@@ -90,30 +88,13 @@ Memory memory_now() {
     return m;
 }
 
-// Samples of the measured stretch, by the round they fell in, taken on a thread of their
-// own so that reading the process's page tables is not billed to the GUI thread.
-struct Sample {
-    int round;
-    Memory memory;
-};
-std::vector<Sample> g_samples;
-std::atomic<int> g_round{0};
-std::jthread g_sampler;
-
-void start_sampling() {
-    g_sampler = std::jthread([](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            g_samples.push_back({g_round.load(), memory_now()});
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
-}
+// The UI process's memory over the measured stretch, by the round.
+MemorySampler<Memory> g_memory(memory_now);
 
 // The lowest RSS and the lowest anonymous memory sampled in rounds [first, last).
 Memory lowest(int first, int last) {
     Memory low;
-    for (const auto& [round, m] : g_samples) {
-        if (round < first || round >= last) continue;
+    for (const Memory& m : g_memory.readings(first, last)) {
         if (low.rss_kib < 0 || m.rss_kib < low.rss_kib) low.rss_kib = m.rss_kib;
         if (low.anonymous_kib < 0 || m.anonymous_kib < low.anonymous_kib)
             low.anonymous_kib = m.anonymous_kib;
@@ -136,15 +117,14 @@ void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTabl
     g_bytes_unref(bytes);
     if (!report.is_object()) return;
     if (report["phase"] == "before") {
-        start_sampling();
+        g_memory.start();
         return;
     }
     if (report["phase"] == "round") {
-        g_round = report.value("round", 0);
+        g_memory.set_stretch(report.value("round", 0));
         return;
     }
-    g_sampler.request_stop();
-    g_sampler.join();
+    g_memory.stop();
     constexpr int kRoundsSampled = 16;
     const int rounds = report.value("rounds", 0);
     const Memory before = lowest(0, kRoundsSampled);
