@@ -7,10 +7,13 @@
 // The calls go in rounds of three batches of 1,000: a sync command (close_popover) and an
 // async one (load_theme), each with 100 in flight, then a flood of calls without the key,
 // posted without waiting and followed by one keyed call that waits for the flood to be
-// taken. Memory is read after a warm-up that has filled every bounded store once: sampled
-// every 10 ms on a thread of its own, "before" is the lowest sample over the first 16
-// rounds and "after" the lowest over the last 16, since a collected heap rises and falls
-// by megabytes between collections and a single pair of samples lands anywhere on it.
+// taken. Memory is sampled every 10 ms on a thread of its own, from the first round on,
+// and told by the lowest sample of a stretch of 16 rounds, since a collected heap rises and
+// falls by megabytes between collections and a single sample lands anywhere on it. The
+// first 100 rounds (300,000 calls) are a warm-up: they fill every bounded store (the 4,096
+// kept replies) and let the engine's allocators settle, which takes both programs about
+// 200,000 calls, the bridge's to a few MiB higher than the echo's. That rise is printed
+// ("settled"); the growth checked is from the warm-up's end to the run's end ("grew").
 #include "app/commands/dispatcher.h"
 #include "memory_sampler.h"
 #include "shell/application_builder.h"
@@ -61,13 +64,17 @@ async function round(batch) {
   await keyed('close_popover');
 }
 (async function () {
-  var batch = 1000;
-  for (var w = 0; w < 6; w++) await round(batch);   // warm-up: past the 4,096 kept replies
-  await report({phase: 'before'});
-  var t0 = Date.now();
+  var batch = 1000, warmup = 100;
   var rounds = Math.ceil(total / (3 * batch));
-  for (var r = 0; r < rounds; r++) { await round(batch); await report({phase: 'round', round: r + 1}); }
-  await report({phase: 'after', calls: rounds * (3 * batch + 1), rounds: rounds, ms: Date.now() - t0});
+  await report({phase: 'start'});
+  var t0 = 0;
+  for (var r = 0; r < warmup + rounds; r++) {
+    if (r === warmup) t0 = Date.now();
+    await round(batch);
+    await report({phase: 'round', round: r + 1});
+  }
+  await report({phase: 'after', calls: rounds * (3 * batch + 1), warmup: warmup, rounds: rounds,
+                ms: Date.now() - t0});
 })();
 </script></body></html>)";
 
@@ -116,7 +123,7 @@ void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTabl
     const auto report = nlohmann::json::parse(std::string(data, size), nullptr, false);
     g_bytes_unref(bytes);
     if (!report.is_object()) return;
-    if (report["phase"] == "before") {
+    if (report["phase"] == "start") {
         g_memory.start();
         return;
     }
@@ -126,15 +133,17 @@ void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTabl
     }
     g_memory.stop();
     constexpr int kRoundsSampled = 16;
-    const int rounds = report.value("rounds", 0);
-    const Memory before = lowest(0, kRoundsSampled);
-    const Memory after = lowest(rounds - kRoundsSampled, rounds);
+    const int warmup = report.value("warmup", 0);
+    const int end = warmup + report.value("rounds", 0);
+    const Memory first = lowest(0, kRoundsSampled);
+    const Memory before = lowest(warmup, warmup + kRoundsSampled);
+    const Memory after = lowest(end - kRoundsSampled, end);
     // One line a run, read back by --both.
-    std::printf("%s calls=%ld seconds=%.1f rss_before=%ld rss_after=%ld anon_before=%ld "
-                "anon_after=%ld\n",
+    std::printf("%s calls=%ld seconds=%.1f rss_first=%ld rss_before=%ld rss_after=%ld "
+                "anon_first=%ld anon_before=%ld anon_after=%ld\n",
                 g_floor ? "floor" : "bridge", report.value("calls", 0L),
-                report.value("ms", 0.0) / 1000.0, before.rss_kib, after.rss_kib,
-                before.anonymous_kib, after.anonymous_kib);
+                report.value("ms", 0.0) / 1000.0, first.rss_kib, before.rss_kib, after.rss_kib,
+                first.anonymous_kib, before.anonymous_kib, after.anonymous_kib);
     std::fflush(stdout);
     g_quit();
 }
@@ -213,10 +222,13 @@ int run_bridge() {
     return shell::report_exit(application->run([](shell::App&, shell::RunEvent) {}));
 }
 
+// One run's figures, in KiB: the lowest memory of the warm-up's first 16 rounds ("first"),
+// of the 16 rounds after it ("before") and of the last 16 ("after").
 struct RunFigures {
     long calls = 0;
     double seconds = 0;
-    long rss_before = 0, rss_after = 0, anon_before = 0, anon_after = 0;
+    long rss_first = 0, rss_before = 0, rss_after = 0;
+    long anon_first = 0, anon_before = 0, anon_after = 0;
 };
 
 // Runs this program in one mode and reads its line back.
@@ -231,10 +243,10 @@ std::optional<RunFigures> run_child(const char* self, bool floor) {
         RunFigures f;
         char who[16] = {};
         if (std::sscanf(line,
-                        "%15s calls=%ld seconds=%lf rss_before=%ld rss_after=%ld "
-                        "anon_before=%ld anon_after=%ld",
-                        who, &f.calls, &f.seconds, &f.rss_before, &f.rss_after, &f.anon_before,
-                        &f.anon_after) == 7)
+                        "%15s calls=%ld seconds=%lf rss_first=%ld rss_before=%ld rss_after=%ld "
+                        "anon_first=%ld anon_before=%ld anon_after=%ld",
+                        who, &f.calls, &f.seconds, &f.rss_first, &f.rss_before, &f.rss_after,
+                        &f.anon_first, &f.anon_before, &f.anon_after) == 9)
             figures = f;
     }
     pclose(pipe);
@@ -242,10 +254,12 @@ std::optional<RunFigures> run_child(const char* self, bool floor) {
 }
 
 void print_run(const char* who, const RunFigures& f) {
-    std::printf("%-22s %ld calls in %.1f s: RSS %ld -> %ld KiB (%+ld), anonymous %ld -> %ld KiB "
-                "(%+ld)\n",
-                who, f.calls, f.seconds, f.rss_before, f.rss_after, f.rss_after - f.rss_before,
-                f.anon_before, f.anon_after, f.anon_after - f.anon_before);
+    std::printf("%-19s %ld calls in %.1f s after the warm-up\n", who, f.calls, f.seconds);
+    for (const auto& [what, first, before, after] :
+         {std::tuple{"RSS", f.rss_first, f.rss_before, f.rss_after},
+          std::tuple{"anonymous", f.anon_first, f.anon_before, f.anon_after}})
+        std::printf("  %-9s settled %ld -> %ld KiB (%+ld), grew %ld -> %ld KiB (%+ld)\n", what,
+                    first, before, before - first, before, after, after - before);
 }
 
 int run_both(const char* self) {
@@ -257,6 +271,10 @@ int run_both(const char* self) {
     }
     print_run("floor (bare echo):", *floor);
     print_run("shell bridge:", *bridge);
+    std::printf("settled beyond the floor's (no goal): RSS %+ld KiB, anonymous %+ld KiB\n",
+                (bridge->rss_before - bridge->rss_first) - (floor->rss_before - floor->rss_first),
+                (bridge->anon_before - bridge->anon_first) -
+                    (floor->anon_before - floor->anon_first));
     constexpr long kAllowedKib = 2048;
     for (const auto& [what, floor_growth, bridge_growth] :
          {std::tuple{"RSS", floor->rss_after - floor->rss_before,
