@@ -40,6 +40,7 @@ public:
     std::vector<GRef<GdkPixbuf>> icon_pixbufs;     // keeps the default window icon alive
     // Replies of dropped calls, kept so that those calls never settle (bridge.cpp).
     std::deque<ScriptReplyRef> unanswered;
+    size_t dropped_calls = 0; // how many there were, for the log
     // The script context the channel's calls arrive in, kept alive between calls: the
     // engine makes a wrapper for it whenever a call's context is asked for and unmakes it
     // once nobody holds it; kept, a call does neither (bridge.cpp).

@@ -77,6 +77,21 @@ void handle_plugin_call(AppState& state, std::string key, nlohmann::json args, s
 // WebKit settles a call whose reply object is released; a dropped call must stay
 // unanswered, so its reply is kept. The oldest go first past a bound, so that a page
 // flooding the channel cannot grow the process without limit.
+// A page can post calls without the key as fast as it likes; a line for each would fill
+// the log. The first is logged, then every tenth power of the count.
+void log_dropped(AppState& state) {
+    const size_t count = ++state.dropped_calls;
+    if (count == 1) {
+        std::cerr << "bridge: dropped a call that did not carry this run's key\n";
+        return;
+    }
+    size_t power = 10;
+    while (power < count)
+        power *= 10;
+    if (power == count)
+        std::cerr << "bridge: dropped " << count << " calls that did not carry this run's key\n";
+}
+
 void keep_unanswered(AppState& state, WebKitScriptMessageReply* reply) {
     constexpr size_t kMaxKept = 4096;
     state.unanswered.push_back(hold_reply(reply));
@@ -181,7 +196,7 @@ gboolean take_call(WebKitUserContentManager* manager, JSCValue* value,
     auto read = read_bridge_form(text, state.bridge_key);
     if (!read) read = read_any_form(value, text, state.bridge_key);
     if (!read) {
-        std::cerr << "bridge: dropped a call that did not carry this run's key\n";
+        log_dropped(state);
         keep_unanswered(state, raw_reply);
         return TRUE; // taken, never answered
     }

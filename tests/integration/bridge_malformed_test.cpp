@@ -2,7 +2,7 @@
 // answer, whatever its arguments hold (cycles, 10 MB strings, deep nesting, lone
 // surrogates, numbers beyond the double range, bytes where a map is expected) and whether
 // it comes through the page-side wrapper or as a hand-made text on the raw channel, and
-// the bridge goes on answering afterwards.
+// the bridge goes on answering afterwards. A call without the key is never answered.
 #include "app/commands/dispatcher.h"
 #include "shell/app_handle_state.h"
 #include "shell/application_builder.h"
@@ -179,6 +179,31 @@ TEST_F(BridgeMalformed, HandMadeTextsOnTheRawChannelAreAnswered) {
                               "string \"text\", expected a map"}}));
     EXPECT_EQ(out["bytesMap"]["ok"], false) << out["bytesMap"];
     expect_bridge_answers();
+}
+
+TEST_F(BridgeMalformed, CallsWithoutTheKeyAreNeverAnsweredAndAFloodOfThemLogsAFewLines) {
+    testing::internal::CaptureStderr();
+    const auto r = run_keyed(R"(
+      var settled = 0;
+      for (var i = 0; i < 2000; i++)
+        window.webkit.messageHandlers.__native_ipc.postMessage(
+          i % 2 ? '{"c":"echo","a":{}}' : '{"k":"' + KEY.slice(1) + '","c":"echo","a":{}}')
+          .then(function () { settled++; }, function () { settled++; });
+      var after = await settle(invoke('echo', {s: 'after'}));
+      await new Promise(function (resolve) { setTimeout(resolve, 200); });
+      return {after: after, settled: settled};)");
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r);
+    EXPECT_EQ((*r)["after"], json({{"ok", true}, {"value", {{"s", "after"}}}}))
+        << "a keyed call after the flood is answered";
+    EXPECT_EQ((*r)["settled"], 0) << "no call without the run's key is answered";
+    size_t lines = 0;
+    for (size_t at = log.find("did not carry this run's key"); at != std::string::npos;
+         at = log.find("did not carry this run's key", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1u) << "the first dropped call is logged";
+    EXPECT_LE(lines, 4u) << "2,000 dropped calls log at their 1st, 10th, 100th and 1,000th:\n"
+                         << log;
 }
 
 } // namespace
