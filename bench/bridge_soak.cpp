@@ -1,24 +1,29 @@
-// A long run of the page bridge: the UI process's memory before and after a million calls,
+// A long run of the page bridge: the UI process's memory over three million calls after a warm-up,
 // beside the floor of a bare message handler that answers the same calls at once. Run
 // under scripts/with-display:
-//   bridge_soak [--calls N]            the shell's bridge (N defaults to 1,000,000)
+//   bridge_soak [--calls N]            the shell's bridge (N defaults to 3,000,000)
 //   bridge_soak --floor [--calls N]    the bare echo
 //   bridge_soak --both [--calls N]     the floor, then the bridge, then the comparison
 // The calls go in rounds of three batches of 1,000: a sync command (close_popover) and an
 // async one (load_theme), each with 100 in flight, then a flood of calls without the key,
 // posted without waiting and followed by one keyed call that waits for the flood to be
 // taken. Memory is sampled every 10 ms on a thread of its own, from the first round on,
-// and told by the lowest sample of a stretch of 16 rounds, since a collected heap rises and
-// falls by megabytes between collections and a single sample lands anywhere on it. The
-// first 100 rounds (300,000 calls) are a warm-up: they fill every bounded store (the 4,096
-// kept replies) and let the engine's allocators settle, which takes both programs about
-// 200,000 calls, the bridge's to a few MiB higher than the echo's. That rise is printed
-// ("settled"); the growth checked is from the warm-up's end to the run's end ("grew").
+// and read stretch by stretch of 16 rounds as the stretch's lowest sample, since a
+// collected heap rises and falls by megabytes between collections and a single sample lands
+// anywhere on it. The first 100 rounds (300,000 calls) are a warm-up: they fill every
+// bounded store (the 4,096 kept replies) and let the engine's allocators settle, which
+// takes both programs about 200,000 calls, the bridge's to a few MiB higher than the
+// echo's. That rise is printed ("settled"). What is checked is the growth over the three million
+// calls after it: the trend of the stretches' lows, which one stretch caught high or low
+// does not move (both programs' lows wander by 2 to 4 MiB from stretch to stretch, each on
+// its own, so the first and the last alone told the wandering, not a cost per call).
 #include "app/commands/dispatcher.h"
 #include "memory_sampler.h"
 #include "shell/application_builder.h"
 #include "shell/core/access.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +39,7 @@
 
 namespace {
 
-long g_calls = 1'000'000;
+long g_calls = 3'000'000;
 bool g_floor = false;
 std::string g_origin;
 std::function<void()> g_quit;
@@ -109,6 +114,18 @@ Memory lowest(int first, int last) {
     return low;
 }
 
+// The rise of `lows` over the whole of them: the Theil-Sen estimate of their trend (the
+// median of the slopes between every two of them) times their count.
+long trend(const std::vector<long>& lows) {
+    std::vector<double> slopes;
+    for (size_t i = 0; i < lows.size(); ++i)
+        for (size_t j = i + 1; j < lows.size(); ++j)
+            slopes.push_back(double(lows[j] - lows[i]) / double(j - i));
+    if (slopes.empty()) return 0;
+    std::nth_element(slopes.begin(), slopes.begin() + slopes.size() / 2, slopes.end());
+    return std::lround(slopes[slopes.size() / 2] * double(lows.size()));
+}
+
 void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer) {
     if (std::string(path) != "/report") {
         soup_server_message_set_status(msg, 200, nullptr);
@@ -138,12 +155,19 @@ void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTabl
     const Memory first = lowest(0, kRoundsSampled);
     const Memory before = lowest(warmup, warmup + kRoundsSampled);
     const Memory after = lowest(end - kRoundsSampled, end);
+    std::vector<long> rss_lows, anon_lows;
+    for (int stretch = warmup; stretch + kRoundsSampled <= end; stretch += kRoundsSampled) {
+        const Memory low = lowest(stretch, stretch + kRoundsSampled);
+        rss_lows.push_back(low.rss_kib);
+        anon_lows.push_back(low.anonymous_kib);
+    }
     // One line a run, read back by --both.
     std::printf("%s calls=%ld seconds=%.1f rss_first=%ld rss_before=%ld rss_after=%ld "
-                "anon_first=%ld anon_before=%ld anon_after=%ld\n",
+                "rss_trend=%ld anon_first=%ld anon_before=%ld anon_after=%ld anon_trend=%ld\n",
                 g_floor ? "floor" : "bridge", report.value("calls", 0L),
                 report.value("ms", 0.0) / 1000.0, first.rss_kib, before.rss_kib, after.rss_kib,
-                first.anonymous_kib, before.anonymous_kib, after.anonymous_kib);
+                trend(rss_lows), first.anonymous_kib, before.anonymous_kib, after.anonymous_kib,
+                trend(anon_lows));
     std::fflush(stdout);
     g_quit();
 }
@@ -223,12 +247,13 @@ int run_bridge() {
 }
 
 // One run's figures, in KiB: the lowest memory of the warm-up's first 16 rounds ("first"),
-// of the 16 rounds after it ("before") and of the last 16 ("after").
+// of the 16 rounds after it ("before") and of the last 16 ("after"), and the trend's rise
+// over the rounds after the warm-up.
 struct RunFigures {
     long calls = 0;
     double seconds = 0;
-    long rss_first = 0, rss_before = 0, rss_after = 0;
-    long anon_first = 0, anon_before = 0, anon_after = 0;
+    long rss_first = 0, rss_before = 0, rss_after = 0, rss_trend = 0;
+    long anon_first = 0, anon_before = 0, anon_after = 0, anon_trend = 0;
 };
 
 // Runs this program in one mode and reads its line back.
@@ -244,9 +269,11 @@ std::optional<RunFigures> run_child(const char* self, bool floor) {
         char who[16] = {};
         if (std::sscanf(line,
                         "%15s calls=%ld seconds=%lf rss_first=%ld rss_before=%ld rss_after=%ld "
-                        "anon_first=%ld anon_before=%ld anon_after=%ld",
+                        "rss_trend=%ld anon_first=%ld anon_before=%ld anon_after=%ld "
+                        "anon_trend=%ld",
                         who, &f.calls, &f.seconds, &f.rss_first, &f.rss_before, &f.rss_after,
-                        &f.anon_first, &f.anon_before, &f.anon_after) == 9)
+                        &f.rss_trend, &f.anon_first, &f.anon_before, &f.anon_after,
+                        &f.anon_trend) == 11)
             figures = f;
     }
     pclose(pipe);
@@ -255,11 +282,11 @@ std::optional<RunFigures> run_child(const char* self, bool floor) {
 
 void print_run(const char* who, const RunFigures& f) {
     std::printf("%-19s %ld calls in %.1f s after the warm-up\n", who, f.calls, f.seconds);
-    for (const auto& [what, first, before, after] :
-         {std::tuple{"RSS", f.rss_first, f.rss_before, f.rss_after},
-          std::tuple{"anonymous", f.anon_first, f.anon_before, f.anon_after}})
-        std::printf("  %-9s settled %ld -> %ld KiB (%+ld), grew %ld -> %ld KiB (%+ld)\n", what,
-                    first, before, before - first, before, after, after - before);
+    for (const auto& [what, first, before, after, rise] :
+         {std::tuple{"RSS", f.rss_first, f.rss_before, f.rss_after, f.rss_trend},
+          std::tuple{"anonymous", f.anon_first, f.anon_before, f.anon_after, f.anon_trend}})
+        std::printf("  %-9s settled %ld -> %ld KiB (%+ld); then %ld -> %ld KiB, a trend of %+ld\n",
+                    what, first, before, before - first, before, after, rise);
 }
 
 int run_both(const char* self) {
@@ -277,12 +304,10 @@ int run_both(const char* self) {
                     (floor->anon_before - floor->anon_first));
     constexpr long kAllowedKib = 2048;
     for (const auto& [what, floor_growth, bridge_growth] :
-         {std::tuple{"RSS", floor->rss_after - floor->rss_before,
-                     bridge->rss_after - bridge->rss_before},
-          std::tuple{"anonymous", floor->anon_after - floor->anon_before,
-                     bridge->anon_after - bridge->anon_before}}) {
+         {std::tuple{"RSS", floor->rss_trend, bridge->rss_trend},
+          std::tuple{"anonymous", floor->anon_trend, bridge->anon_trend}}) {
         const long excess = bridge_growth - floor_growth;
-        std::printf("%s growth beyond the floor's: %+ld KiB (allowed 2048): %s\n", what, excess,
+        std::printf("%s trend beyond the floor's: %+ld KiB (allowed 2048): %s\n", what, excess,
                     excess <= kAllowedKib ? "holds" : "DOES NOT HOLD");
     }
     return 0;
