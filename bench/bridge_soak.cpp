@@ -100,7 +100,7 @@ Memory memory_now() {
     return m;
 }
 
-// The UI process's memory over the measured stretch, by the round.
+// The UI process's memory from the first round on, by the round.
 MemorySampler<Memory> g_memory(memory_now);
 
 // The lowest RSS and the lowest anonymous memory sampled in rounds [first, last).

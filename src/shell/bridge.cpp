@@ -74,11 +74,8 @@ void handle_plugin_call(AppState& state, std::string key, nlohmann::json args, s
     reply.reject("plugin " + plugin + " not found");
 }
 
-// WebKit settles a call whose reply object is released; a dropped call must stay
-// unanswered, so its reply is kept. The oldest go first past a bound, so that a page
-// flooding the channel cannot grow the process without limit.
 // A page can post calls without the key as fast as it likes; a line for each would fill
-// the log. The first is logged, then every tenth power of the count.
+// the log. The first is logged, then the count at every power of ten.
 void log_dropped(AppState& state) {
     const size_t count = ++state.dropped_calls;
     if (count == 1) {
@@ -92,6 +89,9 @@ void log_dropped(AppState& state) {
         std::cerr << "bridge: dropped " << count << " calls that did not carry this run's key\n";
 }
 
+// WebKit settles a call whose reply object is released; a dropped call must stay
+// unanswered, so its reply is kept. The oldest go first past a bound, so that a page
+// flooding the channel cannot grow the process without limit.
 void keep_unanswered(AppState& state, WebKitScriptMessageReply* reply) {
     constexpr size_t kMaxKept = 4096;
     state.unanswered.push_back(hold_reply(reply));
