@@ -1,9 +1,10 @@
-// A long run of the page bridge: the UI process's memory over three million calls after a warm-up,
-// beside the floor of a bare message handler that answers the same calls at once. Run
-// under scripts/with-display:
-//   bridge_soak [--calls N]            the shell's bridge (N defaults to 3,000,000)
-//   bridge_soak --floor [--calls N]    the bare echo
-//   bridge_soak --both [--calls N]     the floor, then the bridge, then the comparison
+// A long run of the page bridge: the UI process's memory over three million calls after a
+// warm-up, beside two echoes in a bare WebKitGTK window. Run under scripts/with-display:
+//   bridge_soak [--calls N]              the shell's bridge (N defaults to 3,000,000)
+//   bridge_soak --floor [--calls N]      the bare echo: every call answered at once with null
+//   bridge_soak --same-work [--calls N]  the echo doing what the bridge asks of the engine
+//                                        and nothing of the shell's (below)
+//   bridge_soak --both [--calls N]       the three in turn, then the comparisons
 // The calls go in rounds of three batches of 1,000: a sync command (close_popover) and an
 // async one (load_theme), each with 100 in flight, then a flood of calls without the key,
 // posted without waiting and followed by one keyed call that waits for the flood to be
@@ -12,21 +13,27 @@
 // collected heap rises and falls by megabytes between collections and a single sample lands
 // anywhere on it. The first 100 rounds (300,000 calls) are a warm-up: they fill every
 // bounded store (the 4,096 kept replies) and let the engine's allocators settle, which
-// takes both programs about 200,000 calls, the bridge's to a few MiB higher than the
-// echo's. That rise is printed ("settled"). What is checked is the growth over the three million
-// calls after it: the trend of the stretches' lows, which one stretch caught high or low
-// does not move (both programs' lows wander by 2 to 4 MiB from stretch to stretch, each on
-// its own, so the first and the last alone told the wandering, not a cost per call).
+// takes about 200,000 calls. That rise is printed ("settled"). What is checked is the
+// growth over the calls after it: the trend of the stretches' lows, which one stretch
+// caught high or low does not move (the lows wander by 2 to 4 MiB from stretch to stretch,
+// so the first and the last alone told the wandering, not a cost per call).
+// The same-work echo's calls are as long as the bridge's; it reads each call's text,
+// answers load_theme with a text from the main loop, as the bridge answers an async
+// command, and keeps the replies of calls without a key unanswered, as the bridge does (the
+// newest 4,096). What the bridge settles at or grows by beyond it is the shell's own.
 #include "app/commands/dispatcher.h"
 #include "memory_sampler.h"
 #include "shell/application_builder.h"
 #include "shell/core/access.h"
+#include "shell/glib_ptr.h"
+#include "shell/webkit_ptr.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <gtk/gtk.h>
@@ -40,18 +47,34 @@
 namespace {
 
 long g_calls = 3'000'000;
-bool g_floor = false;
+enum class Side { bridge, floor, same_work };
+Side g_side = Side::bridge;
+
+const char* side_name(Side side) {
+    switch (side) {
+    case Side::floor:
+        return "floor";
+    case Side::same_work:
+        return "same-work";
+    case Side::bridge:
+        break;
+    }
+    return "bridge";
+}
 std::string g_origin;
 std::function<void()> g_quit;
 
 const char* kPage = R"(<!DOCTYPE html><html><body><script>
 var params = new URLSearchParams(location.hash.slice(1));
-var floor = params.get('floor') === '1';
+var side = params.get('side');
 var total = Number(params.get('calls'));
-var ipc = floor ? window.webkit.messageHandlers.bench : window.webkit.messageHandlers.__native_ipc;
+var ipc = side === 'bridge' ? window.webkit.messageHandlers.__native_ipc : window.webkit.messageHandlers.bench;
 var keyless = '{"c":"close_popover","a":{}}';
 function keyed(name) {
-  if (floor) return ipc.postMessage('{"c":"' + name + '","a":{}}');
+  if (side === 'floor') return ipc.postMessage('{"c":"' + name + '","a":{}}');
+  // The bridge's call text, with a key as long as the run's.
+  if (side === 'same-work')
+    return ipc.postMessage('{"k":"' + '0'.repeat(32) + '","c":"' + name + '","b":false,"a":{}}');
   return window.__NATIVE__.commands.invoke(name);
 }
 function report(v) { return fetch('/report', {method: 'POST', body: JSON.stringify(v)}); }
@@ -164,10 +187,9 @@ void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTabl
     // One line a run, read back by --both.
     std::printf("%s calls=%ld seconds=%.1f rss_first=%ld rss_before=%ld rss_after=%ld "
                 "rss_trend=%ld anon_first=%ld anon_before=%ld anon_after=%ld anon_trend=%ld\n",
-                g_floor ? "floor" : "bridge", report.value("calls", 0L),
-                report.value("ms", 0.0) / 1000.0, first.rss_kib, before.rss_kib, after.rss_kib,
-                trend(rss_lows), first.anonymous_kib, before.anonymous_kib, after.anonymous_kib,
-                trend(anon_lows));
+                side_name(g_side), report.value("calls", 0L), report.value("ms", 0.0) / 1000.0,
+                first.rss_kib, before.rss_kib, after.rss_kib, trend(rss_lows), first.anonymous_kib,
+                before.anonymous_kib, after.anonymous_kib, trend(anon_lows));
     std::fflush(stdout);
     g_quit();
 }
@@ -184,15 +206,48 @@ std::string start_server() {
 }
 
 std::string page_url() {
-    return g_origin + "soak.html#floor=" + (g_floor ? "1" : "0") +
-           "&calls=" + std::to_string(g_calls);
+    return g_origin + "soak.html#side=" + side_name(g_side) + "&calls=" + std::to_string(g_calls);
+}
+
+void answer_null(JSCValue* value, WebKitScriptMessageReply* reply) {
+    JSCValue* answer = jsc_value_new_null(jsc_value_get_context(value));
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
 }
 
 gboolean floor_echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer) {
-    JSCValue* answer = jsc_value_new_null(jsc_value_get_context(value));
-    webkit_script_message_reply_return_value(reply, answer);
-    g_object_unref(answer);
+    answer_null(value, reply);
+    return TRUE;
+}
+
+// The same-work echo's held state: the replies it keeps unanswered, and the calls' context,
+// held as the bridge holds it.
+std::deque<shell::ScriptReplyRef> g_unanswered;
+shell::GRef<JSCContext> g_context;
+
+gboolean answer_theme(gpointer data) {
+    const shell::ScriptReplyRef reply(static_cast<WebKitScriptMessageReply*>(data));
+    const auto answer = shell::GRef<JSCValue>::adopt(jsc_value_new_string(g_context.get(), "\"\""));
+    webkit_script_message_reply_return_value(reply.get(), answer.get());
+    return G_SOURCE_REMOVE;
+}
+
+gboolean same_work_echo(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                        gpointer) {
+    if (g_context.get() != jsc_value_get_context(value))
+        g_context = shell::GRef<JSCContext>::ref(jsc_value_get_context(value));
+    const shell::GUnique<char> text(jsc_value_is_string(value) ? jsc_value_to_string(value)
+                                                               : nullptr);
+    const std::string_view call = text ? text.get() : "";
+    if (!call.starts_with(R"({"k":")")) {
+        g_unanswered.push_back(shell::hold_reply(reply));
+        if (g_unanswered.size() > 4096) g_unanswered.pop_front();
+    } else if (call.find(R"("c":"load_theme")") != std::string_view::npos) {
+        g_idle_add(answer_theme, shell::hold_reply(reply).release());
+    } else {
+        answer_null(value, reply);
+    }
     return TRUE;
 }
 
@@ -202,8 +257,9 @@ int run_floor() {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, "bench",
                                                                            nullptr);
-    g_signal_connect(manager, "script-message-with-reply-received::bench", G_CALLBACK(floor_echo),
-                     nullptr);
+    g_signal_connect(
+        manager, "script-message-with-reply-received::bench",
+        g_side == Side::same_work ? G_CALLBACK(same_work_echo) : G_CALLBACK(floor_echo), nullptr);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWidget* view =
         GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
@@ -257,9 +313,12 @@ struct RunFigures {
 };
 
 // Runs this program in one mode and reads its line back.
-std::optional<RunFigures> run_child(const char* self, bool floor) {
-    std::string command = std::string(self) + (floor ? " --floor" : "") + " --calls " +
-                          std::to_string(g_calls) + " 2>/dev/null";
+std::optional<RunFigures> run_child(const char* self, Side side) {
+    const char* flag = side == Side::floor       ? " --floor"
+                       : side == Side::same_work ? " --same-work"
+                                                 : "";
+    std::string command =
+        std::string(self) + flag + " --calls " + std::to_string(g_calls) + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return std::nullopt;
     char line[512] = {};
@@ -289,27 +348,34 @@ void print_run(const char* who, const RunFigures& f) {
                     what, first, before, before - first, before, after, rise);
 }
 
+// The bridge's settling and trend beside one echo's; the trend is checked.
+void compare(const char* echo, const RunFigures& floor, const RunFigures& bridge) {
+    std::printf("beside the %s: settled %+ld KiB RSS, %+ld KiB anonymous (no goal)\n", echo,
+                (bridge.rss_before - bridge.rss_first) - (floor.rss_before - floor.rss_first),
+                (bridge.anon_before - bridge.anon_first) - (floor.anon_before - floor.anon_first));
+    constexpr long kAllowedKib = 2048;
+    for (const auto& [what, floor_growth, bridge_growth] :
+         {std::tuple{"RSS", floor.rss_trend, bridge.rss_trend},
+          std::tuple{"anonymous", floor.anon_trend, bridge.anon_trend}}) {
+        const long excess = bridge_growth - floor_growth;
+        std::printf("  %s trend beyond the %s's: %+ld KiB (allowed 2048): %s\n", what, echo, excess,
+                    excess <= kAllowedKib ? "holds" : "DOES NOT HOLD");
+    }
+}
+
 int run_both(const char* self) {
-    const auto floor = run_child(self, true);
-    const auto bridge = run_child(self, false);
-    if (!floor || !bridge) {
+    const auto floor = run_child(self, Side::floor);
+    const auto same_work = run_child(self, Side::same_work);
+    const auto bridge = run_child(self, Side::bridge);
+    if (!floor || !same_work || !bridge) {
         std::fprintf(stderr, "a run gave no figures\n");
         return 1;
     }
     print_run("floor (bare echo):", *floor);
+    print_run("same-work echo:", *same_work);
     print_run("shell bridge:", *bridge);
-    std::printf("settled beyond the floor's (no goal): RSS %+ld KiB, anonymous %+ld KiB\n",
-                (bridge->rss_before - bridge->rss_first) - (floor->rss_before - floor->rss_first),
-                (bridge->anon_before - bridge->anon_first) -
-                    (floor->anon_before - floor->anon_first));
-    constexpr long kAllowedKib = 2048;
-    for (const auto& [what, floor_growth, bridge_growth] :
-         {std::tuple{"RSS", floor->rss_trend, bridge->rss_trend},
-          std::tuple{"anonymous", floor->anon_trend, bridge->anon_trend}}) {
-        const long excess = bridge_growth - floor_growth;
-        std::printf("%s trend beyond the floor's: %+ld KiB (allowed 2048): %s\n", what, excess,
-                    excess <= kAllowedKib ? "holds" : "DOES NOT HOLD");
-    }
+    compare("bare echo", *floor, *bridge);
+    compare("same-work echo", *same_work, *bridge);
     return 0;
 }
 
@@ -320,17 +386,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--floor")
-            g_floor = true;
+            g_side = Side::floor;
+        else if (arg == "--same-work")
+            g_side = Side::same_work;
         else if (arg == "--both")
             both = true;
         else if (arg == "--calls" && i + 1 < argc)
             g_calls = std::strtol(argv[++i], nullptr, 10);
         else {
-            std::fprintf(stderr, "usage: %s [--floor | --both] [--calls N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--floor | --same-work | --both] [--calls N]\n",
+                         argv[0]);
             return 2;
         }
     }
     if (g_calls <= 0) return 2;
     if (both) return run_both(argv[0]);
-    return g_floor ? run_floor() : run_bridge();
+    return g_side == Side::bridge ? run_bridge() : run_floor();
 }
