@@ -61,6 +61,7 @@ const char* side_name(Side side) {
     }
     return "bridge";
 }
+
 std::string g_origin;
 std::function<void()> g_quit;
 
