@@ -131,6 +131,25 @@ async function revealWithoutFileManager() {
   return r;
 }
 async function reveal() { return settle(N.opener.revealItemInDir('/etc/passwd')); }
+// Each part of the API: the same frozen object at every read, kept when the page assigns
+// it. A part is made at its first read, here after the page has replaced built-ins.
+function apiParts() {
+  var upper = String.prototype.toUpperCase, forEach = Array.prototype.forEach;
+  String.prototype.toUpperCase = function () { return '?'; };
+  Array.prototype.forEach = function () {};
+  var r = {};
+  try { r.tray = Object.keys(N.tray).sort().join(' '); } finally {
+    String.prototype.toUpperCase = upper;
+    Array.prototype.forEach = forEach;
+  }
+  r.keys = Object.keys(N).join(' ');
+  r.sameAndFrozen = Object.keys(N).filter(function (k) { return N[k] !== N[k] || !Object.isFrozen(N[k]); });
+  r.sameCurrent = N.window.current() === N.window.current();
+  var before = N.window;
+  try { (function () { 'use strict'; N.window = {}; })(); r.assign = 'no error'; } catch (e) { r.assign = e.name; }
+  r.kept = N.window === before;
+  return r;
+}
 async function paths() {
   return {join: await settle(N.path.join('/a', 'b', '../c')),
           ext: await settle(N.path.extname('/a/b.tar.gz')),
@@ -362,6 +381,20 @@ TEST_F(Plugins, RevealAsksTheFileManagerToShowTheItem) {
     EXPECT_EQ(widget("return await reveal();"), ok(nullptr));
     EXPECT_EQ(file_manager.shown_items(), json::array({"file:///etc/passwd"}));
     EXPECT_TRUE(g_opened.empty()) << "the folder was opened too: " << g_opened[0];
+}
+
+TEST_F(Plugins, ThePartsOfThePageApiAreMadeOnceAndCannotBeReplaced) {
+    const json r = widget("return apiParts();");
+    EXPECT_EQ(r["tray"], "getById new removeById setIcon setIconAsTemplate setMenu "
+                         "setShowMenuOnLeftClick setTempDirPath setTitle setTooltip setVisible")
+        << "the methods' names do not depend on the page's built-ins";
+    EXPECT_EQ(
+        r["keys"],
+        "commands events window app path image menu resources tray webview globalShortcut opener");
+    EXPECT_EQ(r["sameAndFrozen"], json::array()) << "parts made anew or not frozen";
+    EXPECT_EQ(r["sameCurrent"], true);
+    EXPECT_EQ(r["assign"], "TypeError");
+    EXPECT_EQ(r["kept"], true);
 }
 
 TEST_F(Plugins, PathJoinExtnameAndTheAppsConfigFolder) {

@@ -2,6 +2,8 @@
 // logical and physical positions and sizes, and the plug-ins this shell answers as not
 // available. Thin wrappers over __NATIVE__.commands.invoke("plugin:<name>|<command>");
 // the access table decides every call. Installed after the bridge, before page scripts.
+// Each part is made the first time a page reads it: this script runs before every page's
+// own, and most pages use few of the parts. What making a part needs is captured here.
 (function () {
   'use strict';
   var N = window.__NATIVE__;
@@ -9,17 +11,30 @@
   var invoke = N.commands.invoke;
   var defineProperty = Object.defineProperty;
   var freeze = Object.freeze;
+  var apply = Reflect.apply;
+  var toUpperCase = String.prototype.toUpperCase;
 
   function call(plugin, command, args) {
     return invoke('plugin:' + plugin + '|' + command, args || {});
   }
+  // A loop calling nothing a page could have replaced.
+  function each(list, f) {
+    for (var i = 0; i < list.length; i++) f(list[i]);
+  }
+  // "set_icon_as_template" -> "setIconAsTemplate".
   function camel(name) {
-    return name.replace(/_([a-z])/g, function (_, c) { return c.toUpperCase(); });
+    var out = '';
+    for (var i = 0; i < name.length; i++) {
+      var c = name[i];
+      if (c === '_' && i + 1 < name.length) c = apply(toUpperCase, name[++i], []);
+      out += c;
+    }
+    return out;
   }
   // One method per command, named in camel case, each taking the argument object.
   function commands(plugin, names) {
     var api = {};
-    names.forEach(function (name) {
+    each(names, function (name) {
       api[camel(name)] = function (args) { return call(plugin, name, args); };
     });
     return api;
@@ -69,11 +84,11 @@
     this.primaryMonitor = q('primary_monitor');
     this.availableMonitors = q('available_monitors');
     this.monitorFromPoint = function (x, y) { return call('window', 'monitor_from_point', args({ x: x, y: y })); };
-    ['is_always_on_top', 'is_closable', 'is_decorated', 'is_enabled', 'is_focused', 'is_fullscreen',
-     'is_maximizable', 'is_maximized', 'is_minimizable', 'is_minimized', 'is_resizable', 'is_visible',
-     'theme', 'title'].forEach(function (name) { w[camel(name)] = q(name); });
+    each(['is_always_on_top', 'is_closable', 'is_decorated', 'is_enabled', 'is_focused', 'is_fullscreen',
+          'is_maximizable', 'is_maximized', 'is_minimizable', 'is_minimized', 'is_resizable', 'is_visible',
+          'theme', 'title'], function (name) { w[camel(name)] = q(name); });
     this.toggleMaximize = q('internal_toggle_maximize');
-    ['center', 'close', 'hide', 'show', 'set_focus'].forEach(function (name) { w[camel(name)] = q(name); });
+    each(['center', 'close', 'hide', 'show', 'set_focus'], function (name) { w[camel(name)] = q(name); });
     this.startDragging = q('start_dragging');
     this.startResizeDragging = function (direction) {
       return call('window', 'start_resize_dragging', args({ direction: direction }));
@@ -92,7 +107,7 @@
     freeze(this);
   }
 
-  var current = new WindowHandle(null);
+  var current = null;
 
   function pathApi() {
     var path = {
@@ -108,43 +123,60 @@
       }
     };
     // appConfigDir(), homeDir(), ...: the named folders.
-    ['appCache', 'appConfig', 'appData', 'appLocalData', 'appLog', 'audio', 'cache', 'config', 'data', 'desktop',
-     'document', 'download', 'font', 'home', 'localData', 'picture', 'public', 'runtime', 'template', 'temp',
-     'video'].forEach(function (name) {
+    each(['appCache', 'appConfig', 'appData', 'appLocalData', 'appLog', 'audio', 'cache', 'config', 'data',
+          'desktop', 'document', 'download', 'font', 'home', 'localData', 'picture', 'public', 'runtime', 'template',
+          'temp', 'video'], function (name) {
       path[name + 'Dir'] = function () { return path.resolveDirectory(name); };
     });
     return path;
   }
 
-  var api = {
-    window: freeze({
-      current: function () { return current; },
-      getByLabel: function (label) { return new WindowHandle(String(label)); },
-      getAllLabels: function () { return call('window', 'get_all_windows'); },
-      LogicalPosition: LogicalPosition,
-      PhysicalPosition: PhysicalPosition,
-      LogicalSize: LogicalSize,
-      PhysicalSize: PhysicalSize
-    }),
-    app: freeze({
-      getName: function () { return call('app', 'name'); },
-      getVersion: function () { return call('app', 'version'); },
-      getIdentifier: function () { return call('app', 'identifier'); },
-      getShellVersion: function () { return call('app', 'shell_version'); },
-      getBundleType: function () { return call('app', 'bundle_type'); }
-    }),
-    path: freeze(pathApi()),
-    image: freeze(commands('image', ['from_bytes', 'from_path', 'new', 'rgba', 'size'])),
-    menu: freeze(commands('menu', ['append', 'create_default', 'get', 'insert', 'is_checked', 'is_enabled', 'items',
-      'new', 'popup', 'prepend', 'remove', 'remove_at', 'set_accelerator', 'set_as_app_menu', 'set_as_window_menu',
-      'set_checked', 'set_enabled', 'set_icon', 'set_text', 'text'])),
-    resources: freeze(commands('resources', ['close'])),
-    tray: freeze(commands('tray', ['get_by_id', 'new', 'remove_by_id', 'set_icon', 'set_icon_as_template',
-      'set_menu', 'set_show_menu_on_left_click', 'set_temp_dir_path', 'set_title', 'set_tooltip', 'set_visible'])),
-    webview: freeze(commands('webview', ['get_all_webviews', 'internal_toggle_devtools', 'webview_position',
-      'webview_size']))
+  var parts = {
+    window: function () {
+      return freeze({
+        current: function () { return current || (current = new WindowHandle(null)); },
+        getByLabel: function (label) { return new WindowHandle(String(label)); },
+        getAllLabels: function () { return call('window', 'get_all_windows'); },
+        LogicalPosition: LogicalPosition,
+        PhysicalPosition: PhysicalPosition,
+        LogicalSize: LogicalSize,
+        PhysicalSize: PhysicalSize
+      });
+    },
+    app: function () {
+      return freeze({
+        getName: function () { return call('app', 'name'); },
+        getVersion: function () { return call('app', 'version'); },
+        getIdentifier: function () { return call('app', 'identifier'); },
+        getShellVersion: function () { return call('app', 'shell_version'); },
+        getBundleType: function () { return call('app', 'bundle_type'); }
+      });
+    },
+    path: function () { return freeze(pathApi()); },
+    image: function () { return freeze(commands('image', ['from_bytes', 'from_path', 'new', 'rgba', 'size'])); },
+    menu: function () {
+      return freeze(commands('menu', ['append', 'create_default', 'get', 'insert', 'is_checked', 'is_enabled',
+        'items', 'new', 'popup', 'prepend', 'remove', 'remove_at', 'set_accelerator', 'set_as_app_menu',
+        'set_as_window_menu', 'set_checked', 'set_enabled', 'set_icon', 'set_text', 'text']));
+    },
+    resources: function () { return freeze(commands('resources', ['close'])); },
+    tray: function () {
+      return freeze(commands('tray', ['get_by_id', 'new', 'remove_by_id', 'set_icon', 'set_icon_as_template',
+        'set_menu', 'set_show_menu_on_left_click', 'set_temp_dir_path', 'set_title', 'set_tooltip', 'set_visible']));
+    },
+    webview: function () {
+      return freeze(commands('webview', ['get_all_webviews', 'internal_toggle_devtools', 'webview_position',
+        'webview_size']));
+    }
   };
-  Object.keys(api).forEach(function (key) {
-    defineProperty(N, key, { value: api[key], enumerable: true, configurable: false, writable: false });
+  // Read-only members, the same object at every read.
+  each(Object.keys(parts), function (key) {
+    var make = parts[key];
+    var made = null;
+    defineProperty(N, key, {
+      get: function () { return made || (made = make()); },
+      enumerable: true,
+      configurable: false
+    });
   });
 })();
