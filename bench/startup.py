@@ -23,7 +23,10 @@ import harness as h  # noqa: E402
 parser = argparse.ArgumentParser()
 parser.add_argument("--client", required=True)
 parser.add_argument("--floor", required=True)
-parser.add_argument("--runs", type=int, default=11)
+# Pairs of starts. On this host one start of a program takes from about 360 to 580 ms, the
+# next one anything else in that range: the ratio of 11 pairs has a spread (standard
+# deviation) of 0.04 to 0.06, that of 41 pairs about 0.02.
+parser.add_argument("--runs", type=int, default=41)
 args = parser.parse_args()
 
 
