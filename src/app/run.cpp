@@ -67,6 +67,10 @@ shell::RunOutcome start_and_run() {
     builder.plugin(opener_plugin());
     builder.setup(setup_app);
     builder.invoke_handler(dispatch_command);
+    // The tray is made in the setup step, but its library can load meanwhile: beside the
+    // web context's creation. Not before GTK has started: GTK's start loads the GL
+    // libraries, and two threads loading libraries take turns.
+    builder.on_toolkit_started([] { shell::start_loading_indicator_library(); });
 
     auto context = context_from_startup_thread();
     if (!context) return std::unexpected(std::move(context.error()));
@@ -91,8 +95,6 @@ shell::RunOutcome start_and_run() {
 
 int run() {
     shell::startup_mark("main");
-    // The tray is made in the setup step, but its library can load meanwhile.
-    shell::start_loading_indicator_library();
     return shell::report_exit(start_and_run());
 }
 

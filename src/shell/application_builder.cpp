@@ -113,6 +113,11 @@ Builder& Builder::invoke_handler(Dispatcher dispatcher) {
     return *this;
 }
 
+Builder& Builder::on_toolkit_started(std::function<void()> step) {
+    m_on_toolkit_started = std::move(step);
+    return *this;
+}
+
 std::expected<Application, BuildError> Builder::build(AppContext context) {
     // The windows are known as the program's by their WM_CLASS, which GTK would otherwise
     // take from argv[0]: started through a link or a renamed file, they would pass for
@@ -139,6 +144,7 @@ std::expected<Application, BuildError> Builder::build(AppContext context) {
         gdk_set_program_class(context.package.package_name.c_str());
     mark_main_thread();
     startup_mark("toolkit");
+    if (m_on_toolkit_started) m_on_toolkit_started();
     GRef<GtkApplication> toolkit_application;
     if (context.record.toolkit_app_id) {
         // Only so that the toolkit and the desktop know the program by its identifier: the

@@ -65,6 +65,9 @@ public:
     Builder& plugin(Plugin plugin);
     Builder& setup(SetupStep step);
     Builder& invoke_handler(Dispatcher dispatcher);
+    // Run by build once GTK has started, before the web context is made: for work that
+    // goes on beside the web context's creation.
+    Builder& on_toolkit_started(std::function<void()> step);
     // Initialises GTK, creates the web context and the local origin, and initialises the
     // plug-ins.
     [[nodiscard]] std::expected<Application, BuildError> build(AppContext context);
@@ -73,6 +76,7 @@ private:
     std::vector<Plugin> m_plugins;
     SetupStep m_setup;
     Dispatcher m_dispatcher;
+    std::function<void()> m_on_toolkit_started;
 };
 
 // The process's one exit point, for main to return: writes a start-up failure's message
