@@ -48,8 +48,8 @@ using IndicatorLoad = std::expected<IndicatorApi, std::vector<std::string>>;
 load_indicator_library(std::span<const char* const> names = kIndicatorLibraryNames);
 
 // Starts loading the library from `names` on a thread of its own, so that the loader's
-// work (tens of libraries, their relocations) overlaps the toolkit's and the web view's
-// start. Nothing is decided here: the outcome, failure included, is only looked at by the
+// work (tens of libraries, their relocations) overlaps the web context's and the web
+// view's creation. Nothing is decided here: the outcome, failure included, is only looked at by the
 // next load_indicator_library of the same list. At most one load is ahead at a time.
 void start_loading_indicator_library(std::span<const char* const> names = kIndicatorLibraryNames);
 
